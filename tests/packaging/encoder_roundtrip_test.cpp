@@ -1,0 +1,120 @@
+// Every packed stream the encoder writes decodes, through the installer's
+// own decoder, to the original bytes and CRC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archive/crc32.h"
+#include "archive/entry_decoder.h"
+#include "packaging/entry_encoder.h"
+#include "packaging/huffman_code.h"
+#include "tests/archive/archive_test_support.h"
+
+namespace kest {
+namespace {
+
+using test::Bytes;
+using test::InputKind;
+
+struct Case {
+  std::string name;
+  Bytes data;
+};
+
+Bytes Concatenate(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const InputKind kinds[] = {InputKind::kRandom, InputKind::kText, InputKind::kRuns,
+                             InputKind::kPhrases, InputKind::kPeriodic, InputKind::kFibonacci};
+  for (InputKind kind : kinds) {
+    for (uint32_t size : {0u, 1u, 2u, 3u, 4u, 26623u, 26624u, 26625u, 65536u, 65537u, 300000u}) {
+      cases.push_back({std::string(test::KindName(kind)) + " " + std::to_string(size),
+                       test::MakeInput(kind, size, size + 1)});
+    }
+  }
+  // Small inputs of every length: the edges of the first block's tables.
+  for (uint32_t size = 5; size < 80; ++size) {
+    cases.push_back({"small text " + std::to_string(size),
+                     test::MakeInput(InputKind::kText, size, size)});
+  }
+  // One symbol only: a block whose tables are all in their one-symbol form.
+  cases.push_back({"one byte value", Bytes(100000, 0x41)});
+  // Statistics that change inside one token chunk: the coder cuts blocks.
+  cases.push_back({"text, random, runs, text",
+                   Concatenate({test::MakeInput(InputKind::kText, 30000, 1),
+                                test::MakeInput(InputKind::kRandom, 20000, 2),
+                                test::MakeInput(InputKind::kRuns, 30000, 3),
+                                test::MakeInput(InputKind::kPhrases, 30000, 4)})});
+  return cases;
+}
+
+TEST(EncoderRoundTripTest, OwnDecoderRestoresEveryInput) {
+  static const std::vector<Case> cases = Cases();
+  Crc32 crc;
+  EntryEncoder encoder;
+  for (uint32_t method = 1; method <= 3; ++method) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("method " + std::to_string(method) + ", " + c.name);
+      const uint32_t size = static_cast<uint32_t>(c.data.size());
+      ASSERT_EQ(EncodeResult::kPacked, encoder.Encode(c.data.data(), size, method));
+      test::MemorySink out;
+      uint32_t reg = Crc32::kStart;
+      ASSERT_EQ(0u, DecodeEntry(encoder.packed(), encoder.packed_size(), size, crc, &reg, out));
+      EXPECT_TRUE(out.bytes == c.data) << out.bytes.size() << " bytes out";
+      EXPECT_EQ(test::ReferenceCrc32(c.data.data(), size), ~reg);
+    }
+  }
+}
+
+// One block of literals whose frequencies are the Fibonacci numbers: its
+// optimal code would be 21 bits deep. The coder must cut it to 16 bits and
+// still fill the code space, or the decoder rejects the table.
+TEST(EncoderRoundTripTest, DeepOptimalCodeIsLimitedAndDecodes) {
+  Bytes expected;
+  Bytes packed = test::DeepCodeStream(&expected);
+  // The stream's own frequencies do need the limit.
+  std::vector<uint32_t> freq(kCharAlphabet, 0);
+  for (uint8_t byte : expected) ++freq[byte];
+  uint8_t lengths[kCharAlphabet];
+  BuildCodeLengths(freq.data(), kCharAlphabet, kMaxCodeBits, lengths);
+  EXPECT_EQ(kMaxCodeBits, *std::max_element(lengths, lengths + kCharAlphabet));
+
+  test::MemorySink decoded;
+  Crc32 crc;
+  uint32_t reg = Crc32::kStart;
+  ASSERT_EQ(0u, DecodeEntry(packed.data(), static_cast<uint32_t>(packed.size()),
+                            static_cast<uint32_t>(expected.size()), crc, &reg, decoded));
+  EXPECT_TRUE(decoded.bytes == expected);
+}
+
+// The methods trade time for size on compressible data, and the stream
+// size limit turns an entry that does not pack into a stored one.
+TEST(EncoderRoundTripTest, MethodsAndSizeLimit) {
+  Bytes text = test::MakeInput(InputKind::kText, 200000, 9);
+  Bytes noise = test::MakeInput(InputKind::kRandom, 50000, 9);
+  EntryEncoder encoder;
+  uint32_t sizes[4] = {};
+  for (uint32_t method = 1; method <= 3; ++method) {
+    ASSERT_EQ(EncodeResult::kPacked, encoder.Encode(text.data(), 200000, method, 200000));
+    sizes[method] = encoder.packed_size();
+  }
+  EXPECT_LE(sizes[1], sizes[2]);
+  EXPECT_LT(sizes[2], sizes[3]);
+  EXPECT_LT(sizes[3], 200000u / 2);
+
+  EXPECT_EQ(EncodeResult::kNotSmaller, encoder.Encode(noise.data(), 50000, 1, 50000));
+  EXPECT_EQ(EncodeResult::kNotSmaller, encoder.Encode(text.data(), 200000, 1, sizes[1]));
+  EXPECT_EQ(EncodeResult::kPacked, encoder.Encode(text.data(), 200000, 1, sizes[1] + 1));
+  EXPECT_EQ(EncodeResult::kBadMethod, encoder.Encode(text.data(), 200000, 0));
+  EXPECT_EQ(EncodeResult::kBadMethod, encoder.Encode(text.data(), 200000, 4));
+}
+
+}  // namespace
+}  // namespace kest
