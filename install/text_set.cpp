@@ -19,16 +19,11 @@ uint32_t HashText(const char* text) {
 
 }  // namespace
 
-TextSet::~TextSet() {
-  for (uint32_t k = 0; k < capacity_; ++k) delete[] slots_[k];
-  delete[] slots_;
-}
+TextSet::~TextSet() { delete[] slots_; }
 
 void TextSet::Clear() {
-  for (uint32_t k = 0; k < capacity_; ++k) {
-    delete[] slots_[k];
-    slots_[k] = nullptr;
-  }
+  for (uint32_t k = 0; k < capacity_; ++k) slots_[k] = nullptr;
+  texts_.Clear();
   count_ = 0;
 }
 
@@ -63,10 +58,8 @@ bool TextSet::Grow() {
 bool TextSet::Insert(const char* text) {
   if (Contains(text)) return true;
   if ((count_ + 1) * 2 > capacity_ && !Grow()) return false;
-  const size_t size = strlen(text) + 1;
-  char* copy = new (std::nothrow) char[size];
+  char* copy = texts_.Copy(text);
   if (copy == nullptr) return false;
-  memcpy(copy, text, size);
   slots_[Find(copy, HashText(copy))] = copy;
   ++count_;
   return true;

@@ -3,11 +3,13 @@
 // the folders it has prepared in one: a pack of many folders would make a
 // list scanned for every entry cost entries times folders comparisons.
 //
-// The set owns a copy of every text. Open addressing with linear probing in
-// a table of a power-of-two size, at most half full. When memory runs out,
-// Insert adds nothing and the set is unchanged.
+// The set owns a copy of every text, kept in its arena. Open addressing
+// with linear probing in a table of a power-of-two size, at most half full.
+// When memory runs out, Insert adds nothing and the set is unchanged.
 #pragma once
 #include <cstdint>
+
+#include "base/text_arena.h"
 
 namespace kest {
 
@@ -21,7 +23,7 @@ class TextSet {
   bool Contains(const char* text) const;
   // True when text is in the set afterwards; false when out of memory.
   bool Insert(const char* text);
-  // Forgets every text (the table is kept).
+  // Forgets every text (the table is kept, the texts' room is freed).
   void Clear();
   uint32_t count() const { return count_; }
 
@@ -30,7 +32,8 @@ class TextSet {
   uint32_t Find(const char* text, uint32_t hash) const;
   bool Grow();
 
-  char** slots_ = nullptr;  // owned texts; null for an empty slot
+  TextArena texts_;
+  char** slots_ = nullptr;  // texts in texts_; null for an empty slot
   uint32_t capacity_ = 0;   // 0 or a power of two
   uint32_t count_ = 0;
 };

@@ -6,16 +6,12 @@
 namespace kest {
 
 StringList::Node* StringList::MakeNode(const char* text) {
-  size_t size = strlen(text) + 1;
-  char* copy = new (std::nothrow) char[size];
-  if (copy == nullptr) return nullptr;
-  Node* node = new (std::nothrow) Node{copy, nullptr};
-  if (node == nullptr) {
-    delete[] copy;
-    return nullptr;
-  }
+  const size_t size = strlen(text) + 1;
+  char* room = static_cast<char*>(arena_.Take(sizeof(Node) + size));
+  if (room == nullptr) return nullptr;
+  char* copy = room + sizeof(Node);
   memcpy(copy, text, size);
-  return node;
+  return new (room) Node{copy, nullptr};
 }
 
 bool StringList::Append(const char* text) {
@@ -42,12 +38,7 @@ bool StringList::InsertFront(const char* text) {
 }
 
 void StringList::Clear() {
-  for (Node* node = head_; node != nullptr;) {
-    Node* next = node->next;
-    delete[] node->text;
-    delete node;
-    node = next;
-  }
+  arena_.Clear();
   head_ = tail_ = nullptr;
   count_ = 0;
 }

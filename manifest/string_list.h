@@ -1,17 +1,20 @@
 // StringList: a singly linked list of texts it owns, in insertion order.
 // Holds the obsolete-files, installed-files and created-folders lists.
 //
-// Every node owns a heap copy of its text. When a copy or a node cannot be
-// allocated nothing is added and the list is unchanged.
+// The list owns its nodes and their texts, which share one piece of its
+// arena each (there is no taking one away). When that cannot be allocated
+// nothing is added and the list is unchanged.
 #pragma once
 #include <cstdint>
+
+#include "base/text_arena.h"
 
 namespace kest {
 
 class StringList {
  public:
   struct Node {
-    char* text;  // owned, NUL-terminated
+    char* text;  // NUL-terminated, right after the node
     Node* next;  // nullptr after the tail
   };
 
@@ -32,11 +35,12 @@ class StringList {
   const Node* tail() const { return tail_; }
 
  private:
-  static Node* MakeNode(const char* text);
+  Node* MakeNode(const char* text);
 
   uint32_t count_ = 0;
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
+  TextArena arena_;  // the nodes and their texts
 };
 
 }  // namespace kest

@@ -8,6 +8,7 @@
 
 #include "base/install_codes.h"
 #include "base/install_status.h"
+#include "base/text_arena.h"
 #include "manifest/string_list.h"
 #include "tests/install/install_test_support.h"
 #include "tests/manifest/failing_allocation.h"
@@ -114,17 +115,17 @@ TEST(CreateFoldersFor, PathsOfTooManyCharactersAreRefused) {
 }
 
 // A folder the list cannot take is removed again, so that Try Again
-// creates and records it.
+// creates and records it; the chain stops there.
 TEST(CreateFoldersFor, AFolderThatCannotBeRecordedIsRemovedAgain) {
   FakeFolderSystem machine;
   StringList created;
   const char* path = "c:\\a\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\\x.dll";
-  const size_t second = strlen("c:\\a\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\\") + 1;
-  FailAllocations(second, 1);
+  // The list's first room for a text.
+  FailAllocations(TextArena::kFirstChunkBytes, 1);
   EXPECT_EQ(CreateFoldersFor(machine, path, &created).value(), kCodeOutOfMemory);
   StopFailingAllocations();
-  EXPECT_EQ(ListTexts(created), Strings{"c:\\a\\"});
-  EXPECT_EQ(machine.removed_folders, Strings{"c:\\a\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\\"});
+  EXPECT_EQ(ListTexts(created), Strings{});
+  EXPECT_EQ(machine.removed_folders, Strings{"c:\\a\\"});
   EXPECT_EQ(CreateFoldersFor(machine, path, &created).value(), kSuccess);
   EXPECT_EQ(ListTexts(created), (Strings{"c:\\a\\", "c:\\a\\bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\\"}));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/manifest/failing_allocation.h"
@@ -77,12 +78,30 @@ TEST(FreshPaths, StopsKnowingOnAnythingItCannotFollow) {
   }
 }
 
+// Thousands of written files, as a large pack has, through the growth of
+// the table that keeps them.
+TEST(FreshPaths, KeepsEveryWrittenFileOfALargePack) {
+  FreshPaths fresh;
+  fresh.NoteFolder("c:\\app\\new\\");
+  auto name = [](int k) { return "c:\\app\\new\\f" + std::to_string(k) + ".dat"; };
+  for (int k = 0; k < 20000; k += 2) fresh.NoteFile(name(k).c_str());
+  for (int k = 0; k < 20000; ++k) {
+    ASSERT_EQ(fresh.KnownMissing(name(k).c_str()), k % 2 == 1) << name(k);
+  }
+}
+
 TEST(FreshPaths, AFailedAllocationEndsTheKnowing) {
   FreshPaths fresh;
   fresh.NoteFolder("c:\\app\\new\\");
-  // The copy of the written name: unrecorded, it could be anywhere.
-  FailAllocations(sizeof("c:\\app\\new\\a.dll"), 1);
+  // 48 names fill the first table of written files to three quarters; the
+  // next one's note needs a larger table. Unrecorded, that file could be
+  // anywhere.
+  for (int k = 0; k < 48; ++k) fresh.NoteFile(("c:\\app\\new\\" + std::to_string(k)).c_str());
+  ASSERT_TRUE(fresh.KnownMissing("c:\\app\\new\\c.dll"));
+  const int failed_before = FailedAllocations();
+  FailAllocations(128 * sizeof(uint64_t), 1);
   fresh.NoteFile("c:\\app\\new\\a.dll");
+  EXPECT_EQ(FailedAllocations(), failed_before + 1);
   StopFailingAllocations();
   EXPECT_FALSE(fresh.KnownMissing("c:\\app\\new\\a.dll"));
   EXPECT_FALSE(fresh.KnownMissing("c:\\app\\new\\c.dll"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_arena.h"
 #include "tests/manifest/failing_allocation.h"
 
 namespace kest {
@@ -54,13 +55,23 @@ TEST(TextSet, KeepsEveryMemberThroughGrowth) {
 
 TEST(TextSet, AFailedAllocationAddsNothing) {
   TextSet set;
+  // The first chunk of room for the texts.
+  FailAllocations(TextArena::kFirstChunkBytes, 1);
+  EXPECT_FALSE(set.Insert("first\\"));
+  EXPECT_FALSE(set.Contains("first\\"));
+  EXPECT_EQ(set.count(), 0u);
   ASSERT_TRUE(set.Insert("first\\"));
-  // The copy of the text.
-  FailAllocations(sizeof("second\\"), 1);
-  EXPECT_FALSE(set.Insert("second\\"));
+  // A text that needs the next chunk.
+  const std::string second = std::string(TextArena::kFirstChunkBytes, 's') + "\\";
+  FailAllocations(2 * TextArena::kFirstChunkBytes, 1);
+  EXPECT_FALSE(set.Insert(second.c_str()));
   StopFailingAllocations();
-  EXPECT_FALSE(set.Contains("second\\"));
-  EXPECT_EQ(set.count(), 1u);
+  EXPECT_FALSE(set.Contains(second.c_str()));
+  EXPECT_TRUE(set.Insert(second.c_str()));
+  EXPECT_TRUE(set.Contains(second.c_str()));
+  EXPECT_EQ(set.count(), 2u);
+  set.Clear();
+  ASSERT_TRUE(set.Insert("first\\"));
   // The larger table, when the set must grow: the old one stays in use.
   for (int k = 0; set.count() < 32; ++k) ASSERT_TRUE(set.Insert(std::to_string(k).c_str()));
   FailAllocations(128 * sizeof(char*), 1);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/package_reader.h"
@@ -8,6 +10,7 @@
 #include "base/install_codes.h"
 #include "installer/install_record.h"
 #include "base/install_status.h"
+#include "base/text_arena.h"
 #include "installer/manifest_reader.h"
 #include "manifest/manifest_text.h"
 #include "manifest/string_list.h"
@@ -22,17 +25,61 @@ class AllocationFailure : public testing::Test {
   ~AllocationFailure() override { StopFailingAllocations(); }
 };
 
+// The arena's chunks: the first, a later one, and one for a text longer
+// than a chunk. A chunk that cannot be had adds nothing, and what the arena
+// handed out before stays as it was.
+TEST_F(AllocationFailure, TextArenaChunks) {
+  TextArena arena;
+  FailAllocations(TextArena::kFirstChunkBytes, 1);
+  EXPECT_EQ(arena.Copy("first"), nullptr);
+  std::vector<std::pair<const char*, std::string>> copies;
+  // 40 texts of 100 bytes: past the first chunk and the second.
+  for (int k = 0; k < 40; ++k) {
+    std::string text(99, static_cast<char>('a' + k % 26));
+    text += std::to_string(k);
+    const char* copy = arena.Copy(text.c_str());
+    ASSERT_NE(copy, nullptr) << k;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy) % alignof(void*), 0u);
+    copies.emplace_back(copy, text);
+  }
+  // With its NUL a whole number of pointers: its chunk is that and the
+  // chunk's link.
+  const std::string long_text(3 * TextArena::kLargestChunkBytes - 1, 'x');
+  const int failed_before = FailedAllocations();
+  FailAllocations(long_text.size() + 1 + sizeof(void*), 1);
+  EXPECT_EQ(arena.Copy(long_text.c_str()), nullptr);
+  EXPECT_EQ(FailedAllocations(), failed_before + 1);
+  const char* long_copy = arena.Copy(long_text.c_str());
+  ASSERT_NE(long_copy, nullptr);
+  EXPECT_EQ(long_copy, long_text);
+  for (const auto& [copy, text] : copies) EXPECT_EQ(copy, text);
+  arena.Clear();
+  // After Clear the arena starts again from a first chunk.
+  FailAllocations(TextArena::kFirstChunkBytes, 1);
+  EXPECT_EQ(arena.Copy("again"), nullptr);
+  EXPECT_STREQ(arena.Copy("again"), "again");
+}
+
 TEST_F(AllocationFailure, StringListAddsNothing) {
   StringList list;
+  FailAllocations(TextArena::kFirstChunkBytes, 1);
+  EXPECT_FALSE(list.Append("first"));
+  EXPECT_EQ(list.count(), 0u);
+  EXPECT_EQ(list.head(), nullptr);
   ASSERT_TRUE(list.Append("first"));
-  FailAllocations(sizeof("second"), 1);  // the copy of the text
-  EXPECT_FALSE(list.Append("second"));
-  FailAllocations(sizeof(StringList::Node), 1);
-  EXPECT_FALSE(list.InsertFront("third"));
+  // A text that does not fit in the rest of the first chunk needs the next.
+  const std::string second(TextArena::kFirstChunkBytes, 's');
+  FailAllocations(2 * TextArena::kFirstChunkBytes, 1);
+  EXPECT_FALSE(list.Append(second.c_str()));
+  FailAllocations(2 * TextArena::kFirstChunkBytes, 1);
+  EXPECT_FALSE(list.InsertFront(second.c_str()));
   EXPECT_EQ(list.count(), 1u);
   EXPECT_STREQ(list.head()->text, "first");
   EXPECT_EQ(list.head(), list.tail());
   EXPECT_EQ(list.head()->next, nullptr);
+  ASSERT_TRUE(list.InsertFront(second.c_str()));
+  EXPECT_EQ(list.head()->text, second);
+  EXPECT_STREQ(list.tail()->text, "first");
 }
 
 // Every allocation the walk makes, failed once: without a retry the manifest
@@ -51,7 +98,7 @@ TEST_F(AllocationFailure, EveryAllocationOfTheWalk) {
       {"component working copy", true, component.size() + 1},
       {"component record", true, sizeof(ComponentRecord)},
       {"obsolete-files list", true, sizeof(StringList)},
-      {"obsolete entry text", true, obsolete.size() + 1},
+      {"obsolete entry", true, TextArena::kFirstChunkBytes},
       {"dependency working copy", false, dependency.size() + 1},
       {"dependency record", false, sizeof(DependencyRecord)},
   };
