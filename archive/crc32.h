@@ -31,6 +31,7 @@ class Crc32 {
 
  private:
   uint32_t table_[16][256];
+  bool folding_ = false;  // carry-less multiplication available (crc32.cpp)
   uint32_t start_ = kStart;
   uint32_t register_ = kStart;
 };

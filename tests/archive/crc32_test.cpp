@@ -57,6 +57,12 @@ TEST(Crc32, AgreesWithTheBitwiseDefinitionOnEveryLengthAndAlignment) {
           << offset << "+" << size;
     }
   }
+  // Sizes the processor's wide steps take in lanes of 64 bytes, with each
+  // remainder of 16 and of 64 (a decoder window is 26624 bytes).
+  const std::vector<uint8_t> large = Pattern(26624 + 130);
+  for (size_t size : {64, 127, 128, 191, 1000, 26624, 26624 + 79, 26624 + 130}) {
+    ASSERT_EQ(Crc32Of(large.data(), size), BitwiseCrc(large.data(), size)) << size;
+  }
 }
 
 TEST(Crc32, StreamingGivesTheSameValueWhereverTheInputIsSplit) {

@@ -105,7 +105,7 @@ int RunExtract(const std::vector<std::string>& args) {
   BareArchiveReader reader(&source, false, folder);
   // No entry of a file this size can hold more packed bytes than the file:
   // a forged size is refused instead of allocated.
-  reader.set_packed_size_limit(static_cast<uint32_t>(file.bytes.size()));
+  reader.set_packed_size_limit(file.size);
   if (!reader.Open()) {
     PrintError(file.path + ": " + DescribeReaderError(reader.GetError()));
     return kExitBadInput;

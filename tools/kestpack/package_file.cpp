@@ -6,44 +6,57 @@
 
 #include <cerrno>
 #include <cstdint>
-
+#include <new>
+#include <string>
 
 namespace kest {
 namespace {
 
-// Makes room for the file's bytes in memory that the system may back with
-// large pages. Fresh memory costs a page fault per page when first
+// Asks for the file's bytes in memory to be backed with large pages where
+// the system can. Fresh memory costs a page fault per page when first
 // touched, and on some machines (virtual ones above all) each fault costs
 // as much as decoding tens of kilobytes: for a package of 10 MB, 4 KiB
-// pages made the whole file's read cost a third of an extraction. The
-// reservation is a hint; ReadWholeFile sizes and fills the vector as
-// always, and a file that has grown meanwhile just takes a new buffer.
-void ReserveLargePages(const std::string& path, std::vector<uint8_t>* bytes) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      static_cast<uint64_t>(st.st_size) > UINT32_MAX)
-    return;
-  bytes->reserve(static_cast<size_t>(st.st_size));
+// pages made the whole file's read cost a third of an extraction. Only a
+// hint: nothing depends on it being taken.
+void AdviseLargePages(uint8_t* bytes, size_t size) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes->data()) + page - 1) & ~(page - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(bytes->data()) + bytes->capacity();
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(bytes) + size;
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 }  // namespace
 
 MemorySource PackageFile::ArchiveSource() const {
-  MemorySource source(bytes.data(), uint32_t(bytes.size()));
+  MemorySource source(bytes.get(), size);
   source.Seek(layout.archive_offset);
   return source;
 }
 
 bool LoadPackageFile(const std::string& path, PackageFile* file, std::string* error) {
   file->path = path;
-  ReserveLargePages(path, &file->bytes);
-  if (!ReadWholeFile(path, &file->bytes, error)) return false;
-  if (!FindPackageLayout(file->bytes.data(), file->bytes.size(), file->bytes.size(),
-                         &file->layout, error)) {
+  std::unique_ptr<PosixFileSource> source = PosixFileSource::Open(path, error);
+  if (!source) return false;
+  uint32_t size = 0;
+  int code = int(source->Size(&size));
+  if (code == 0) {
+    // Not cleared first: the read fills every byte, or the load fails.
+    file->bytes.reset(new (std::nothrow) uint8_t[size != 0 ? size : 1]);
+    if (!file->bytes) {
+      *error = path + ": out of memory for its " + std::to_string(size) + " bytes";
+      return false;
+    }
+    AdviseLargePages(file->bytes.get(), size);
+    uint32_t got = 0;
+    code = int(source->Read(file->bytes.get(), size, &got));
+    if (code == 0 && got != size) code = EIO;  // the file shrank while read
+  }
+  if (code != 0) {
+    *error = path + ": " + DescribeSystemError(code);
+    return false;
+  }
+  file->size = size;
+  if (!FindPackageLayout(file->bytes.get(), file->size, file->size, &file->layout, error)) {
     *error = path + ": " + *error;
     return false;
   }

@@ -15,7 +15,8 @@ namespace kest {
 
 struct PackageFile {
   std::string path;
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> bytes;  // the whole file, size bytes
+  uint32_t size = 0;
   PackageLayout layout;
 
   // A source over the bytes, positioned at the archive's start. The
