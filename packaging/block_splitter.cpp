@@ -34,6 +34,21 @@ uint64_t Log2Fixed(uint32_t x) {
   return (uint64_t{exponent} << 16) + table.fraction[top & 0xFF];
 }
 
+// x * Log2Fixed(x), for x >= 1: from a table for the small counts that
+// make up nearly all of a block's, the same values the function gives.
+uint64_t CountBits(uint32_t x) {
+  static constexpr uint32_t kTabled = 4096;
+  struct Table {
+    uint64_t bits[kTabled];
+    Table() {
+      bits[0] = 0;
+      for (uint32_t i = 1; i < kTabled; ++i) bits[i] = i * Log2Fixed(i);
+    }
+  };
+  static const Table table;
+  return x < kTabled ? table.bits[x] : x * Log2Fixed(x);
+}
+
 // The bits of a run's symbols, each at its ideal code length, in 1/65536
 // bits (extra bits and tables left out): it ranks the cut points at the
 // cost of a few additions, where building the codes for each would cost
@@ -42,14 +57,14 @@ uint64_t IdealBits(const SymbolCounts& counts, uint32_t tokens) {
   uint64_t minus = 0;
   uint32_t matches = 0;
   for (uint32_t s = 0; s < kCharAlphabet; ++s) {
-    if (counts.chars[s] > 1) minus += counts.chars[s] * Log2Fixed(counts.chars[s]);
+    if (counts.chars[s] > 1) minus += CountBits(counts.chars[s]);
   }
   for (uint32_t c = 0; c < kPositionAlphabet; ++c) {
     matches += counts.positions[c];
-    if (counts.positions[c] > 1) minus += counts.positions[c] * Log2Fixed(counts.positions[c]);
+    if (counts.positions[c] > 1) minus += CountBits(counts.positions[c]);
   }
-  uint64_t plus = tokens * Log2Fixed(tokens);
-  if (matches > 0) plus += matches * Log2Fixed(matches);
+  uint64_t plus = CountBits(tokens);
+  if (matches > 0) plus += CountBits(matches);
   return plus - minus;
 }
 

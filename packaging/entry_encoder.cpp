@@ -23,17 +23,17 @@ struct MethodLevel {
 // 0.2% smaller for 6% more time (7 points: 0.4% for 12%); its time has the
 // tighter margin.
 constexpr MethodLevel kLevels[3] = {
-    // chain good nice lazy  far3  mode                tokens         min  parts
-    {{256, 32, 256, 256, 4096, ParseMode::kLazy, kMaxBlockSymbols}, 128, 2},
-    {{64, 16, 128, 128, 4096, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
-    {{16, 8, 32, 0, 4096, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
+    // chain good nice lazy  far3 byte  mode              tokens         min  parts
+    {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 16},
+    {{64, 16, 128, 128, 4096, 0, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
+    {{16, 8, 32, 0, 4096, 0, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
 };
 
 // Method 1 when the smallest output is asked for: the optimal parse over a
 // tree search, with 15 cut points tried per block. On that corpus 2% smaller
 // than kLevels[0], in about 3 times its time; a nice length of 128 gains
 // another 0.1% for 15% more time, one of 32 loses 0.3%.
-constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 16};
+constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 16};
 
 }  // namespace
 
