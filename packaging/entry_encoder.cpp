@@ -16,12 +16,12 @@ struct MethodLevel {
 
 // Indexed by method - 1. Measured on a mixed corpus of text, binaries,
 // random data and runs (bench/encoder_bench): against method 1, method 2
-// takes about 60% of the time for 0.6% more output, method 3 about 40% of
-// the time for 3.7% more. Method 1 lets the coder cut blocks as short as
-// 128 tokens: 0.3% smaller than with 1024, for a few percent more time.
-// Trying 3 cut points per block instead of the middle only would make it
-// 0.2% smaller for 6% more time (7 points: 0.4% for 12%); its time has the
-// tighter margin.
+// takes about 80% of the time for 1% more output, method 3 about 50% of
+// the time for 4% more. Method 1 lets the coder cut blocks as short as
+// 128 tokens, at the best of 15 even cut points each time: 0.5% smaller
+// than halving only. It pays for that with chains of 64 instead of 256
+// (0.25% larger). Its priced match choice (byte_bits: a byte is worth 6
+// bits) gains 0.15%; 4 or 8 bits did worse.
 constexpr MethodLevel kLevels[3] = {
     // chain good nice lazy  far3 byte  mode              tokens         min  parts
     {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 16},

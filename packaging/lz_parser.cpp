@@ -237,6 +237,12 @@ bool LzParser::ParseLazy() {
       if (held_length < level_.max_lazy) {
         uint32_t floor = held_length > kMinMatch - 1 ? held_length : kMinMatch - 1;
         length = LongestMatch(pos, floor, &distance);
+        // The longer match costs the held one's first byte as a literal:
+        // with prices, it must also save more bits than the held one.
+        if (length != 0 && held_length != 0 && level_.byte_bits != 0 &&
+            !WorthMoreBits(level_.byte_bits, length, distance, held_length, held_distance)) {
+          length = 0;
+        }
       }
     }
     if (held_length != 0 && length == 0) {

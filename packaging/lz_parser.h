@@ -9,6 +9,7 @@
 // Three ways to choose among the matches found:
 //   greedy   the longest match at each position is taken
 //   lazy     a match is deferred by one byte when the next one is longer
+//            (with byte_bits: and saves more bits, see below)
 //   optimal  the input is cut into segments; in each, every position's
 //            matches are collected and the cheapest path of literals and
 //            matches through the segment is taken, priced in bits by the
