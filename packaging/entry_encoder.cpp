@@ -11,7 +11,7 @@ namespace {
 struct MethodLevel {
   ParseLevel parse;
   uint32_t min_block;    // shortest block the coder cuts off
-  uint32_t split_parts;  // even cut points tried per block, plus one (2: halves)
+  uint32_t split_parts;  // even cut points tried per block, plus one (2: halves; 0: any)
 };
 
 // Indexed by method - 1. Measured on a mixed corpus of text, binaries,
@@ -24,7 +24,7 @@ struct MethodLevel {
 // bits) gains 0.15%; 4 or 8 bits did worse.
 constexpr MethodLevel kLevels[3] = {
     // chain good nice lazy  far3 byte  mode              tokens         min  parts
-    {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 16},
+    {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
     {{64, 16, 128, 128, 4096, 0, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
     {{16, 8, 32, 0, 4096, 0, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
 };
