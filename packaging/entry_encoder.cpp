@@ -16,12 +16,15 @@ struct MethodLevel {
 
 // Indexed by method - 1. Measured on a mixed corpus of text, binaries,
 // random data and runs (bench/encoder_bench): against method 1, method 2
-// takes about 80% of the time for 1% more output, method 3 about 50% of
-// the time for 4% more. Method 1 lets the coder cut blocks as short as
-// 128 tokens, at the best of 15 even cut points each time: 0.5% smaller
-// than halving only. It pays for that with chains of 64 instead of 256
-// (0.25% larger). Its priced match choice (byte_bits: a byte is worth 6
-// bits) gains 0.15%; 4 or 8 bits did worse.
+// takes about 70% of the time for 1.3% more output, method 3 about 40% of
+// the time for 4.5% more. Method 1 lets the coder cut blocks as short as
+// 128 tokens, at any point: about 0.9% smaller than halving only (15 even
+// points: 0.55%). It pays for that with chains of 64 instead of 256 (0.25%
+// larger); 96 would gain 0.1% for 8% more time. Its priced match choice
+// (byte_bits: a byte is worth 6 bits) gains 0.15%; 4 or 8 bits did worse.
+// Tried and left out, each under 0.06% for its time: a second lazy look
+// two bytes on, and turning short matches into literals when the code
+// lengths so far price them higher.
 constexpr MethodLevel kLevels[3] = {
     // chain good nice lazy  far3 byte  mode              tokens         min  parts
     {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
@@ -30,10 +33,12 @@ constexpr MethodLevel kLevels[3] = {
 };
 
 // Method 1 when the smallest output is asked for: the optimal parse over a
-// tree search, with 15 cut points tried per block. On that corpus 2% smaller
-// than kLevels[0], in about 3 times its time; a nice length of 128 gains
-// another 0.1% for 15% more time, one of 32 loses 0.3%.
-constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 16};
+// tree search, blocks cut at any point. On that corpus 1.75% smaller than
+// kLevels[0], in about 3 times its time; a nice length of 128 gains
+// another 0.1% for 15% more time, one of 32 loses 0.3%. Its costs are
+// spread over every position (tree walk, shortest path): a tree only 4
+// deep still takes twice kLevels[0]'s time, and packs no smaller.
+constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 0};
 
 }  // namespace
 
