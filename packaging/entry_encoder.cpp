@@ -20,11 +20,13 @@ struct MethodLevel {
 // the time for 4.5% more. Method 1 lets the coder cut blocks as short as
 // 128 tokens, at any point: about 0.9% smaller than halving only (15 even
 // points: 0.55%). It pays for that with chains of 64 instead of 256 (0.25%
-// larger); 96 would gain 0.1% for 8% more time. Its priced match choice
+// larger): 96 would gain 0.1% and 128 0.15%, for 6% and 12% more time,
+// and its time has the tighter margin under load. Its priced match choice
 // (byte_bits: a byte is worth 6 bits) gains 0.15%; 4 or 8 bits did worse.
 // Tried and left out, each under 0.06% for its time: a second lazy look
-// two bytes on, and turning short matches into literals when the code
-// lengths so far price them higher.
+// two bytes on, turning short matches into literals when the code
+// lengths so far price them higher, and ending a match a byte early for a
+// longer one there.
 constexpr MethodLevel kLevels[3] = {
     // chain good nice lazy  far3 byte  mode              tokens         min  parts
     {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
