@@ -67,8 +67,9 @@ inline void LzParser::Insert(uint32_t pos) {
 // floor; returns its length and sets *distance, or returns 0. With
 // level_.byte_bits, a longer match is taken over the best one so far only
 // when its extra bytes save more than its further position class costs in
-// extra bits (the class codes' own lengths are left out): a match 2 bytes
-// longer but 4 classes further back codes no smaller. Chains hold
+// extra bits (the class codes' own lengths are left out): at 6 bits a
+// byte, a match one byte longer but 7 classes further back is passed over.
+// Chains hold
 // strictly older positions, and a slot of prev_ is reused only kChainSize
 // positions later, beyond kMaxDistance, so every link read here is valid.
 uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance) const {
