@@ -19,13 +19,14 @@ struct Table {
   uint8_t lengths[kMaxAlphabet];
   uint16_t codes[kMaxAlphabet] = {};  // read (with length 0) for absent symbols
 
-  void Build(const uint32_t* freq, uint32_t alphabet) {
+  // with_codes false leaves codes unset: enough for counting bits.
+  void Build(const uint32_t* freq, uint32_t alphabet, bool with_codes) {
     used = BuildCodeLengths(freq, alphabet, kMaxCodeBits, lengths);
     single = 0;
     for (uint32_t s = 0; s < alphabet; ++s) {
       if (freq[s] != 0) single = s;
     }
-    if (used >= 2) AssignCodes(lengths, alphabet, codes);
+    if (with_codes && used >= 2) AssignCodes(lengths, alphabet, codes);
   }
 };
 
@@ -102,16 +103,18 @@ struct BlockTables {
   Table positions;
   uint32_t char_count = 0;  // character lengths written (trimmed)
 
-  explicit BlockTables(const SymbolCounts& counts) {
-    chars.Build(counts.chars, kCharAlphabet);
-    positions.Build(counts.positions, kPositionAlphabet);
+  // Without codes, only the lengths are built: WalkHeader's values and the
+  // codes are then not to be written, only their bits counted.
+  BlockTables(const SymbolCounts& counts, bool with_codes) {
+    chars.Build(counts.chars, kCharAlphabet, with_codes);
+    positions.Build(counts.positions, kPositionAlphabet, with_codes);
     uint32_t pre_freq[kPreTreeAlphabet] = {};
     if (chars.used >= 2) {
       char_count = TrimmedCount(chars.lengths, kCharAlphabet);
       WalkCharLengths(chars.lengths, char_count,
                       [&](uint32_t symbol, uint32_t, uint32_t) { ++pre_freq[symbol]; });
     }
-    pre_tree.Build(pre_freq, kPreTreeAlphabet);
+    pre_tree.Build(pre_freq, kPreTreeAlphabet, with_codes);
   }
 
   // Everything before the symbols: count, pre-tree, characters, positions.
@@ -138,7 +141,7 @@ struct BlockTables {
 
 void CodeBlock(const TokenBlock& block, uint32_t begin, uint32_t end, const SymbolCounts& counts,
                BitWriter& out) {
-  BlockTables tables(counts);
+  BlockTables tables(counts, true);
   tables.WalkHeader(end - begin, [&](uint32_t bits, uint32_t value) { out.Put(bits, value); });
   const uint8_t* char_lengths = tables.chars.lengths;
   const uint16_t* char_codes = tables.chars.codes;
@@ -156,7 +159,7 @@ void CodeBlock(const TokenBlock& block, uint32_t begin, uint32_t end, const Symb
 }
 
 uint64_t CodedBlockBits(const SymbolCounts& counts, uint32_t symbol_count) {
-  BlockTables tables(counts);
+  BlockTables tables(counts, false);
   uint64_t bits = 0;
   tables.WalkHeader(symbol_count, [&](uint32_t count, uint32_t) { bits += count; });
   for (uint32_t s = 0; s < kCharAlphabet; ++s) {

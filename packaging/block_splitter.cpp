@@ -1,5 +1,7 @@
 #include "packaging/block_splitter.h"
 
+#include <cstdint>
+
 #include "packaging/block_coder.h"
 
 namespace kest {
@@ -27,11 +29,36 @@ struct Log2Table {
   }
 };
 
+const Log2Table log2_table;
+
 uint64_t Log2Fixed(uint32_t x) {
-  static const Log2Table table;
+  const Log2Table& table = log2_table;
   const uint32_t exponent = 31 - static_cast<uint32_t>(__builtin_clz(x));
   const uint32_t top = exponent >= 8 ? x >> (exponent - 8) : x << (8 - exponent);
   return (uint64_t{exponent} << 16) + table.fraction[top & 0xFF];
+}
+
+// x * Log2Fixed(x), from tables for the small counts that make up nearly
+// all of a block's, the same values the function gives; and the step
+// CountBits(x + 1) - CountBits(x) that one more count of a symbol adds.
+constexpr uint32_t kTabled = 4096;
+struct CountBitsTable {
+  uint64_t bits[kTabled + 1];
+  uint32_t step[kTabled];  // below 2^21: about 65536 * (log2(x) + 1.5)
+  CountBitsTable() {
+    bits[0] = 0;
+    for (uint32_t i = 1; i <= kTabled; ++i) bits[i] = i * Log2Fixed(i);
+    for (uint32_t i = 0; i < kTabled; ++i) step[i] = static_cast<uint32_t>(bits[i + 1] - bits[i]);
+  }
+};
+const CountBitsTable count_bits_table;
+
+uint64_t CountBits(uint32_t x) {
+  return x <= kTabled ? count_bits_table.bits[x] : x * Log2Fixed(x);
+}
+
+uint64_t CountStep(uint32_t x) {
+  return x < kTabled ? count_bits_table.step[x] : CountBits(x + 1) - CountBits(x);
 }
 
 // The bits of a run's symbols, each at its ideal code length, in 1/65536
@@ -42,14 +69,14 @@ uint64_t IdealBits(const SymbolCounts& counts, uint32_t tokens) {
   uint64_t minus = 0;
   uint32_t matches = 0;
   for (uint32_t s = 0; s < kCharAlphabet; ++s) {
-    if (counts.chars[s] > 1) minus += counts.chars[s] * Log2Fixed(counts.chars[s]);
+    if (counts.chars[s] > 1) minus += CountBits(counts.chars[s]);
   }
   for (uint32_t c = 0; c < kPositionAlphabet; ++c) {
     matches += counts.positions[c];
-    if (counts.positions[c] > 1) minus += counts.positions[c] * Log2Fixed(counts.positions[c]);
+    if (counts.positions[c] > 1) minus += CountBits(counts.positions[c]);
   }
-  uint64_t plus = tokens * Log2Fixed(tokens);
-  if (matches > 0) plus += matches * Log2Fixed(matches);
+  uint64_t plus = CountBits(tokens);
+  if (matches > 0) plus += CountBits(matches);
   return plus - minus;
 }
 
@@ -93,29 +120,104 @@ uint32_t BestCut(const TokenBlock& block, uint32_t begin, uint32_t end, const Sy
   return mid;
 }
 
-// Cuts [begin, end) in two while that codes smaller; bits is the whole's
-// cost. Each cut keeps at most (parts - 1) / parts of the run on either
-// side, so the recursion is at most log(kMaxBlockSymbols / min_block) /
-// log(parts / (parts - 1)) deep: 9 for 2 parts and 128 tokens, about 100
-// for 16.
-void SplitAndCode(const TokenBlock& block, uint32_t begin, uint32_t end,
-                  const SymbolCounts& counts, uint64_t bits, uint32_t min_block, uint32_t parts,
-                  BitWriter& out) {
-  SymbolCounts left;
-  const uint32_t mid =
-      end - begin >= 2 * min_block ? BestCut(block, begin, end, counts, min_block, parts, &left) : 0;
-  if (mid != 0) {
-    SymbolCounts right;
-    Subtract(counts, left, &right);
-    const uint64_t left_bits = CodedBlockBits(left, mid - begin);
-    const uint64_t right_bits = CodedBlockBits(right, end - mid);
-    if (left_bits + right_bits < bits) {
-      SplitAndCode(block, begin, mid, left, left_bits, min_block, parts, out);
-      SplitAndCode(block, mid, end, right, right_bits, min_block, parts, out);
-      return;
+// The cut point of [begin, end) at any token, leaving at least min_block
+// tokens on each side, where the two sides' ideal bits are fewest; sets
+// *left to the counts before it. Returns 0 when there is none. One pass:
+// the tokens move one by one from the right side's counts to the left's,
+// and each side's sum of count * log2(count) follows by the change in the
+// one symbol (and position class) moved.
+// Cut points are tried every kCutStep tokens: every token found 0.01% less.
+constexpr uint32_t kCutStep = 4;
+
+uint32_t BestCutAnywhere(const TokenBlock& block, uint32_t begin, uint32_t end,
+                         const SymbolCounts& counts, uint32_t min_block, SymbolCounts* left) {
+  SymbolCounts& l = *left;
+  l = {};
+  int64_t left_minus = 0;
+  int64_t right_minus = 0;
+  uint32_t matches = 0;
+  for (uint32_t s = 0; s < kCharAlphabet; ++s) right_minus += CountBits(counts.chars[s]);
+  for (uint32_t c = 0; c < kPositionAlphabet; ++c) {
+    right_minus += CountBits(counts.positions[c]);
+    matches += counts.positions[c];
+  }
+  uint32_t left_matches = 0;
+  uint32_t mid = 0;
+  int64_t best = INT64_MAX;
+  const uint32_t first = begin + min_block;  // the first cut allowed
+  const uint32_t last = end - min_block;      // and the last
+  for (uint32_t t = begin; t < last; ++t) {
+    const uint32_t symbol = block.symbols[t];
+    const uint32_t lc = l.chars[symbol]++;
+    const uint32_t rc = counts.chars[symbol] - lc;
+    left_minus += static_cast<int64_t>(CountStep(lc));
+    right_minus -= static_cast<int64_t>(CountStep(rc - 1));
+    if (symbol >= 256) {
+      const uint32_t c = PositionClass(block.positions[t]);
+      const uint32_t lp = l.positions[c]++;
+      const uint32_t rp = counts.positions[c] - lp;
+      left_minus += static_cast<int64_t>(CountStep(lp));
+      right_minus -= static_cast<int64_t>(CountStep(rp - 1));
+      ++left_matches;
+    }
+    const uint32_t cut = t + 1;
+    if (cut < first || (cut - begin) % kCutStep != 0) continue;
+    const int64_t estimate =
+        static_cast<int64_t>(CountBits(cut - begin) + CountBits(left_matches) +
+                             CountBits(end - cut) + CountBits(matches - left_matches)) -
+        left_minus - right_minus;
+    if (estimate < best) {
+      best = estimate;
+      mid = cut;
     }
   }
+  if (mid != 0) l.Count(block, begin, mid);
+  return mid;
+}
+
+// Where [begin, end), whose coded cost is bits, codes smaller cut in two:
+// sets *mid and the two parts' costs and returns true, or returns false.
+// Apart from SplitAndCode, and not inlined, so that its counts (2 KB each)
+// live only while it runs, not in every frame of the recursion.
+__attribute__((noinline)) bool FindCut(const TokenBlock& block, uint32_t begin, uint32_t end,
+                                       uint64_t bits, uint32_t min_block, uint32_t parts,
+                                       uint32_t* mid, uint64_t* left_bits, uint64_t* right_bits) {
+  if (end - begin < 2 * min_block) return false;
+  SymbolCounts counts;
+  counts.Count(block, begin, end);
+  SymbolCounts left;
+  *mid = parts == 0 ? BestCutAnywhere(block, begin, end, counts, min_block, &left)
+                    : BestCut(block, begin, end, counts, min_block, parts, &left);
+  if (*mid == 0) return false;
+  SymbolCounts right;
+  Subtract(counts, left, &right);
+  *left_bits = CodedBlockBits(left, *mid - begin);
+  *right_bits = CodedBlockBits(right, end - *mid);
+  return *left_bits + *right_bits < bits;
+}
+
+__attribute__((noinline)) void CodeRun(const TokenBlock& block, uint32_t begin, uint32_t end,
+                                       BitWriter& out) {
+  SymbolCounts counts;
+  counts.Count(block, begin, end);
   CodeBlock(block, begin, end, counts, out);
+}
+
+// Cuts [begin, end) in two while that codes smaller; bits is the whole's
+// cost. Every part keeps at least min_block tokens, so the recursion is at
+// most kMaxBlockSymbols / min_block deep (512 for 128 tokens), in frames
+// of a few words: the counts are made again where they are needed.
+void SplitAndCode(const TokenBlock& block, uint32_t begin, uint32_t end, uint64_t bits,
+                  uint32_t min_block, uint32_t parts, BitWriter& out) {
+  uint32_t mid = 0;
+  uint64_t left_bits = 0;
+  uint64_t right_bits = 0;
+  if (!FindCut(block, begin, end, bits, min_block, parts, &mid, &left_bits, &right_bits)) {
+    CodeRun(block, begin, end, out);
+    return;
+  }
+  SplitAndCode(block, begin, mid, left_bits, min_block, parts, out);
+  SplitAndCode(block, mid, end, right_bits, min_block, parts, out);
 }
 
 }  // namespace
@@ -124,8 +226,7 @@ void CodeTokens(const TokenBlock& block, uint32_t min_block, uint32_t parts, Bit
   if (block.count == 0) return;
   SymbolCounts counts;
   counts.Count(block, 0, block.count);
-  SplitAndCode(block, 0, block.count, counts, CodedBlockBits(counts, block.count), min_block,
-               parts, out);
+  SplitAndCode(block, 0, block.count, CodedBlockBits(counts, block.count), min_block, parts, out);
 }
 
 }  // namespace kest

@@ -11,29 +11,36 @@ namespace {
 struct MethodLevel {
   ParseLevel parse;
   uint32_t min_block;    // shortest block the coder cuts off
-  uint32_t split_parts;  // even cut points tried per block, plus one (2: halves)
+  uint32_t split_parts;  // even cut points tried per block, plus one (2: halves; 0: any)
 };
 
 // Indexed by method - 1. Measured on a mixed corpus of text, binaries,
 // random data and runs (bench/encoder_bench): against method 1, method 2
-// takes about 60% of the time for 0.6% more output, method 3 about 40% of
-// the time for 3.7% more. Method 1 lets the coder cut blocks as short as
-// 128 tokens: 0.3% smaller than with 1024, for a few percent more time.
-// Trying 3 cut points per block instead of the middle only would make it
-// 0.2% smaller for 6% more time (7 points: 0.4% for 12%); its time has the
-// tighter margin.
+// takes about 70% of the time for 1.3% more output, method 3 about 40% of
+// the time for 4.5% more. Method 1 lets the coder cut blocks as short as
+// 128 tokens, at any point: about 0.9% smaller than halving only (15 even
+// points: 0.55%). It pays for that with chains of 64 instead of 256 (0.25%
+// larger): 96 would gain 0.1% and 128 0.15%, for 6% and 12% more time,
+// and its time has the tighter margin under load. Its priced match choice
+// (byte_bits: a byte is worth 6 bits) gains 0.15%; 4 or 8 bits did worse.
+// Tried and left out, each under 0.06% for its time: a second lazy look
+// two bytes on, turning short matches into literals when the code
+// lengths so far price them higher, and ending a match a byte early for a
+// longer one there.
 constexpr MethodLevel kLevels[3] = {
-    // chain good nice lazy  far3  mode                tokens         min  parts
-    {{256, 32, 256, 256, 4096, ParseMode::kLazy, kMaxBlockSymbols}, 128, 2},
-    {{64, 16, 128, 128, 4096, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
-    {{16, 8, 32, 0, 4096, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
+    // chain good nice lazy  far3 byte  mode              tokens         min  parts
+    {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
+    {{64, 16, 128, 128, 4096, 0, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
+    {{16, 8, 32, 0, 4096, 0, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
 };
 
 // Method 1 when the smallest output is asked for: the optimal parse over a
-// tree search, with 15 cut points tried per block. On that corpus 2% smaller
-// than kLevels[0], in about 3 times its time; a nice length of 128 gains
-// another 0.1% for 15% more time, one of 32 loses 0.3%.
-constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 16};
+// tree search, blocks cut at any point. On that corpus 1.75% smaller than
+// kLevels[0], in about 3 times its time; a nice length of 128 gains
+// another 0.1% for 15% more time, one of 32 loses 0.3%. Its costs are
+// spread over every position (tree walk, shortest path): a tree only 4
+// deep still takes twice kLevels[0]'s time, and packs no smaller.
+constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 0};
 
 }  // namespace
 

@@ -34,6 +34,18 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
   return length;
 }
 
+// Whether a match of length at distance saves more than one of
+// best_length at best_distance, valuing a matched byte at byte_bits/16 bits
+// and a position class at its extra bits (one more per class).
+// length > best_length, so the products below stay far from overflow.
+inline bool WorthMoreBits(uint32_t byte_bits, uint32_t length, uint32_t distance,
+                          uint32_t best_length, uint32_t best_distance) {
+  const uint32_t extra_bytes = (length - best_length) * byte_bits;
+  const uint32_t klass = PositionClass(distance - 1);
+  const uint32_t best_class = PositionClass(best_distance - 1);
+  return klass <= best_class || extra_bytes > (klass - best_class) * 16;
+}
+
 }  // namespace
 
 bool LzParser::Init(ParseMode mode) {
@@ -52,7 +64,12 @@ inline void LzParser::Insert(uint32_t pos) {
 }
 
 // Finds the longest match for pos (already inserted) that is longer than
-// floor; returns its length and sets *distance, or returns 0. Chains hold
+// floor; returns its length and sets *distance, or returns 0. With
+// level_.byte_bits, a longer match is taken over the best one so far only
+// when its extra bytes save more than its further position class costs in
+// extra bits (the class codes' own lengths are left out): at 6 bits a
+// byte, a match one byte longer but 7 classes further back is passed over.
+// Chains hold
 // strictly older positions, and a slot of prev_ is reused only kChainSize
 // positions later, beyond kMaxDistance, so every link read here is valid.
 uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance) const {
@@ -73,7 +90,9 @@ uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance
     const uint8_t* match = data_ + candidate;
     if (Load16(match + best - 1) == scan_end && Load16(match) == Load16(scan)) {
       uint32_t length = CommonLength(match, scan, limit);
-      if (length > best) {
+      if (length > best && (best_distance == 0 || level_.byte_bits == 0 ||
+                            WorthMoreBits(level_.byte_bits, length, pos - candidate, best,
+                                          best_distance))) {
         best = length;
         best_distance = pos - candidate;
         if (length >= level_.nice_length || length == limit) break;
@@ -219,6 +238,12 @@ bool LzParser::ParseLazy() {
       if (held_length < level_.max_lazy) {
         uint32_t floor = held_length > kMinMatch - 1 ? held_length : kMinMatch - 1;
         length = LongestMatch(pos, floor, &distance);
+        // The longer match costs the held one's first byte as a literal:
+        // with prices, it must also save more bits than the held one.
+        if (length != 0 && held_length != 0 && level_.byte_bits != 0 &&
+            !WorthMoreBits(level_.byte_bits, length, distance, held_length, held_distance)) {
+          length = 0;
+        }
       }
     }
     if (held_length != 0 && length == 0) {

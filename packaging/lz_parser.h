@@ -9,6 +9,7 @@
 // Three ways to choose among the matches found:
 //   greedy   the longest match at each position is taken
 //   lazy     a match is deferred by one byte when the next one is longer
+//            (with byte_bits: and saves more bits, see below)
 //   optimal  the input is cut into segments; in each, every position's
 //            matches are collected and the cheapest path of literals and
 //            matches through the segment is taken, priced in bits by the
@@ -34,6 +35,9 @@ struct ParseLevel {
                           // found; 3..kMaxMatch, the bytes the tree orders nodes by)
   uint32_t max_lazy;      // lazy only: a match this long is taken at once
   uint32_t far_three;     // greedy and lazy: a 3-byte match further back is not worth it
+  uint32_t byte_bits;     // greedy and lazy, 0 for off: what one more matched byte saves,
+                          // in 1/16 bits; a longer match in a further position class
+                          // (one more extra bit each) is taken only when it saves more
   ParseMode mode;
   uint32_t block_symbols; // tokens per batch (1..kMaxBlockSymbols)
 };

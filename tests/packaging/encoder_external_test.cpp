@@ -49,6 +49,14 @@ std::vector<Entry> Inputs() {
     noise[i] = static_cast<uint8_t>((noise[i] & 0x7F) | (i < noise.size() / 2 ? 0 : 0x80));
   }
   entries.push_back({"Mixed/halves.bin", noise});
+  // Statistics that change at points no even division of the token run
+  // meets: the coder's blocks end there, mid-run.
+  Bytes uneven = test::MakeInput(InputKind::kText, 23459, 1);
+  for (InputKind kind : {InputKind::kRandom, InputKind::kRuns, InputKind::kPhrases}) {
+    Bytes part = test::MakeInput(kind, 7013, 2);
+    uneven.insert(uneven.end(), part.begin(), part.end());
+  }
+  entries.push_back({"Mixed/uneven parts.bin", uneven});
   return entries;
 }
 
