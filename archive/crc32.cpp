@@ -79,7 +79,7 @@ Crc32::Crc32() {
 uint32_t Crc32::Advance(uint32_t reg, const void* data, size_t size) const {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   if (folding_ && size >= 64) {
-    uint8_t rest[16];
+    uint8_t rest[16] = {};
     const size_t folded = size & ~static_cast<size_t>(15);
     Fold(reg, p, folded, rest);
     reg = Advance(0, rest, sizeof rest);  // below 64 bytes: the tables
