@@ -20,6 +20,7 @@
 #include "base/install_codes.h"
 #include "base/install_options.h"
 #include "base/install_status.h"
+#include "base/text_arena.h"
 #include "base/win32_log_backend.h"
 #include "install/copy_pass_win32.h"
 #include "tests/install/copy_test_support.h"
@@ -182,8 +183,13 @@ TEST(CopyPassFolders, OutOfMemoryRecordingAFolderOffersTryAgain) {
     platform.choices.push_back(answer);
     StringList installed, created;
     uint32_t options = 0;
+    // An earlier attempt's entry longer than the list's first chunk takes a
+    // chunk of its own; the folder this pass makes then needs the list's
+    // next one, twice the first's size, which nothing else in a pass this
+    // small asks for.
+    ASSERT_TRUE(created.Append(std::string(TextArena::kFirstChunkBytes, 'e').c_str()));
     const int failed_before = FailedAllocations();
-    FailAllocations(folder.size() + 1, 1);
+    FailAllocations(2 * TextArena::kFirstChunkBytes, 1);
     const bool result = CopyHere(archive, destination.path(), &options, &installed, &created);
     StopFailingAllocations();
     EXPECT_EQ(FailedAllocations(), failed_before + 1);
@@ -193,8 +199,8 @@ TEST(CopyPassFolders, OutOfMemoryRecordingAFolderOffersTryAgain) {
     EXPECT_EQ(result, answer == kChoiceRetry);
     EXPECT_EQ(Contents(folder + "x.txt"), answer == kChoiceRetry ? "x" : "<missing>");
     if (answer == kChoiceRetry) {
-      ASSERT_NE(created.head(), nullptr);
-      EXPECT_EQ(test::Lower(created.head()->text), folder);
+      ASSERT_EQ(created.count(), 2u);
+      EXPECT_EQ(test::Lower(created.tail()->text), folder);
     }
   }
 }
