@@ -1,5 +1,7 @@
 #include "packaging/block_coder.h"
 
+#include <cstring>
+
 #include "packaging/huffman_code.h"
 
 namespace kest {
@@ -159,39 +161,39 @@ uint64_t TablesBits(const BlockTables& tables, const SymbolCounts& counts, uint3
   return bits;
 }
 
-// A short block's tables cost as much as a good part of its symbols. Adding
-// the same amount to every used symbol's count pulls the rare symbols' code
-// lengths together, so the pre-tree codes the character lengths in fewer
-// bits, for a few more bits in the symbols. A block is coded with whichever
-// of these additions (or none) gives the fewest bits in all, trying them
-// in turn until one gains no more: 0.15% smaller output on the encoder
-// benchmark's corpus (trying all of them gained 0.02% more, above 3 none). Only
-// symbols used in the block are raised, so the set that has codes stays
-// the block's own. The splitter prices its cuts with the plain codes:
-// pricing them flattened cut fewer blocks and packed larger.
-constexpr uint32_t kFlattenings[] = {1, 2, 3};
+// A short block's character table costs as much as a good part of its
+// symbols. Raising the counts of the rarest used characters to a floor
+// pulls their code lengths together, so the pre-tree codes the lengths in
+// fewer bits, for a few more bits in those rare symbols. A block is coded
+// with whichever floor (or none) gives the fewest bits in all, trying them
+// in turn until one gains no more: 0.25% smaller output on the encoder
+// benchmark's corpus. Adding 1..3 to every count instead gained 0.17%;
+// flattening the position classes too gained nothing. Only characters
+// used in the block are raised, so the set that has codes stays the
+// block's own. The splitter prices its cuts with the plain codes: pricing
+// them flattened cut fewer blocks and packed larger.
+constexpr uint32_t kCountFloors[] = {2, 4, 6};
 
-void Flatten(const SymbolCounts& counts, uint32_t add, SymbolCounts* out) {
+void Flatten(const SymbolCounts& counts, uint32_t floor, SymbolCounts* out) {
   for (uint32_t s = 0; s < kCharAlphabet; ++s) {
-    out->chars[s] = counts.chars[s] != 0 ? counts.chars[s] + add : 0;
+    const uint32_t n = counts.chars[s];
+    out->chars[s] = n != 0 && n < floor ? floor : n;
   }
-  for (uint32_t c = 0; c < kPositionAlphabet; ++c) {
-    out->positions[c] = counts.positions[c] != 0 ? counts.positions[c] + add : 0;
-  }
+  std::memcpy(out->positions, counts.positions, sizeof(out->positions));
 }
 
 }  // namespace
 
 void CodeBlock(const TokenBlock& block, uint32_t begin, uint32_t end, const SymbolCounts& counts,
                BitWriter& out) {
-  // Tables for each addition in turn, the fewest bits so far kept in best.
+  // Tables for each floor in turn, the fewest bits so far kept in best.
   BlockTables candidates[2];
   uint32_t best = 0;
   candidates[0].Build(counts);
   uint64_t fewest = TablesBits(candidates[0], counts, end - begin);
   SymbolCounts flat;
-  for (uint32_t add : kFlattenings) {
-    Flatten(counts, add, &flat);
+  for (uint32_t floor : kCountFloors) {
+    Flatten(counts, floor, &flat);
     BlockTables& trial = candidates[1 - best];
     trial.Build(flat);
     const uint64_t bits = TablesBits(trial, counts, end - begin);

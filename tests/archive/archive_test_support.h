@@ -89,8 +89,8 @@ uint32_t ReferenceCrc32(const uint8_t* data, size_t size);
 
 // Eight frequent letters, now and then a rarer byte, and short repeats of
 // 3..62 bytes from close behind: a block with many symbols seen only once
-// or twice, which the encoder codes with raised counts (flattened code
-// lengths) to shorten its tables.
+// or twice. At 3000 bytes every method codes it with the rare symbols'
+// counts raised (flattened code lengths) to shorten its tables.
 Bytes RareSymbols(uint32_t size);
 
 // A packed stream of one block whose literal frequencies follow the

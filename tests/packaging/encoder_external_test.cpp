@@ -58,7 +58,7 @@ std::vector<Entry> Inputs() {
   }
   entries.push_back({"Mixed/uneven parts.bin", uneven});
   // Blocks coded with flattened code lengths.
-  entries.push_back({"Mixed/rare symbols.bin", test::RareSymbols(20000)});
+  entries.push_back({"Mixed/rare symbols.bin", test::RareSymbols(3000)});
   return entries;
 }
 
