@@ -1,6 +1,8 @@
 #include "packaging/block_splitter.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "packaging/block_coder.h"
 
@@ -171,62 +173,104 @@ uint32_t BestCutAnywhere(const TokenBlock& block, uint32_t begin, uint32_t end,
       mid = cut;
     }
   }
-  if (mid != 0) l.Count(block, begin, mid);
+  // l holds [begin, last): take off [mid, last) when that is the shorter way.
+  if (mid != 0 && last - mid < mid - begin) {
+    for (uint32_t t = mid; t < last; ++t) {
+      const uint32_t symbol = block.symbols[t];
+      --l.chars[symbol];
+      if (symbol >= 256) --l.positions[PositionClass(block.positions[t])];
+    }
+  } else if (mid != 0) {
+    l.Count(block, begin, mid);
+  }
   return mid;
 }
 
+// The counts of the runs on the recursion's path, so that a run is counted
+// once, by its parent's cut search, instead of again at every level: slot
+// d holds the counts of the run being split at depth d. Deeper runs (only
+// cuts close to one end make the path this long) count their tokens again.
+constexpr uint32_t kKeptDepth = 48;
+
+struct Splitter {
+  const TokenBlock& block;
+  uint32_t min_block;
+  uint32_t parts;
+  BitWriter& out;
+  SymbolCounts* kept;  // kKeptDepth slots, or null when memory was short
+
+  SymbolCounts* Kept(uint32_t depth) const { return kept && depth < kKeptDepth ? &kept[depth] : nullptr; }
+};
+
 // Where [begin, end), whose coded cost is bits, codes smaller cut in two:
 // sets *mid and the two parts' costs and returns true, or returns false.
+// known holds the run's counts, or is null; when a cut is found and
+// left_out is not null, it receives the left part's counts.
 // Apart from SplitAndCode, and not inlined, so that its counts (2 KB each)
 // live only while it runs, not in every frame of the recursion.
-__attribute__((noinline)) bool FindCut(const TokenBlock& block, uint32_t begin, uint32_t end,
-                                       uint64_t bits, uint32_t min_block, uint32_t parts,
-                                       uint32_t* mid, uint64_t* left_bits, uint64_t* right_bits) {
-  if (end - begin < 2 * min_block) return false;
-  SymbolCounts counts;
-  counts.Count(block, begin, end);
+__attribute__((noinline)) bool FindCut(const Splitter& s, uint32_t begin, uint32_t end,
+                                       uint64_t bits, const SymbolCounts* known,
+                                       SymbolCounts* left_out, uint32_t* mid,
+                                       uint64_t* left_bits, uint64_t* right_bits) {
+  if (end - begin < 2 * s.min_block) return false;
+  SymbolCounts counted;
+  if (known == nullptr) {
+    counted.Count(s.block, begin, end);
+    known = &counted;
+  }
   SymbolCounts left;
-  *mid = parts == 0 ? BestCutAnywhere(block, begin, end, counts, min_block, &left)
-                    : BestCut(block, begin, end, counts, min_block, parts, &left);
+  *mid = s.parts == 0 ? BestCutAnywhere(s.block, begin, end, *known, s.min_block, &left)
+                      : BestCut(s.block, begin, end, *known, s.min_block, s.parts, &left);
   if (*mid == 0) return false;
   SymbolCounts right;
-  Subtract(counts, left, &right);
+  Subtract(*known, left, &right);
   *left_bits = CodedBlockBits(left, *mid - begin);
   *right_bits = CodedBlockBits(right, end - *mid);
-  return *left_bits + *right_bits < bits;
+  if (*left_bits + *right_bits >= bits) return false;
+  if (left_out != nullptr) *left_out = left;
+  return true;
 }
 
-__attribute__((noinline)) void CodeRun(const TokenBlock& block, uint32_t begin, uint32_t end,
-                                       BitWriter& out) {
-  SymbolCounts counts;
-  counts.Count(block, begin, end);
-  CodeBlock(block, begin, end, counts, out);
+__attribute__((noinline)) void CodeRun(const Splitter& s, uint32_t begin, uint32_t end,
+                                       const SymbolCounts* known) {
+  SymbolCounts counted;
+  if (known == nullptr) {
+    counted.Count(s.block, begin, end);
+    known = &counted;
+  }
+  CodeBlock(s.block, begin, end, *known, s.out);
 }
 
 // Cuts [begin, end) in two while that codes smaller; bits is the whole's
-// cost. Every part keeps at least min_block tokens, so the recursion is at
-// most kMaxBlockSymbols / min_block deep (512 for 128 tokens), in frames
-// of a few words: the counts are made again where they are needed.
-void SplitAndCode(const TokenBlock& block, uint32_t begin, uint32_t end, uint64_t bits,
-                  uint32_t min_block, uint32_t parts, BitWriter& out) {
+// cost, s.Kept(depth) its counts when not null. Every part keeps at least
+// min_block tokens, so the recursion is at most kMaxBlockSymbols /
+// min_block deep (512 for 128 tokens), in frames of a few words.
+void SplitAndCode(const Splitter& s, uint32_t begin, uint32_t end, uint64_t bits, uint32_t depth) {
+  SymbolCounts* here = s.Kept(depth);
+  SymbolCounts* next = s.Kept(depth + 1);  // not null only when here is not
   uint32_t mid = 0;
   uint64_t left_bits = 0;
   uint64_t right_bits = 0;
-  if (!FindCut(block, begin, end, bits, min_block, parts, &mid, &left_bits, &right_bits)) {
-    CodeRun(block, begin, end, out);
+  if (!FindCut(s, begin, end, bits, here, next, &mid, &left_bits, &right_bits)) {
+    CodeRun(s, begin, end, here);
     return;
   }
-  SplitAndCode(block, begin, mid, left_bits, min_block, parts, out);
-  SplitAndCode(block, mid, end, right_bits, min_block, parts, out);
+  SplitAndCode(s, begin, mid, left_bits, depth + 1);
+  // The left part's runs wrote only deeper slots: next still holds its counts.
+  if (next != nullptr) Subtract(*here, *next, next);
+  SplitAndCode(s, mid, end, right_bits, depth + 1);
 }
 
 }  // namespace
 
 void CodeTokens(const TokenBlock& block, uint32_t min_block, uint32_t parts, BitWriter& out) {
   if (block.count == 0) return;
+  std::unique_ptr<SymbolCounts[]> kept(new (std::nothrow) SymbolCounts[kKeptDepth]);
   SymbolCounts counts;
   counts.Count(block, 0, block.count);
-  SplitAndCode(block, 0, block.count, CodedBlockBits(counts, block.count), min_block, parts, out);
+  const Splitter s = {block, min_block, parts, out, kept.get()};
+  if (kept) kept[0] = counts;
+  SplitAndCode(s, 0, block.count, CodedBlockBits(counts, block.count), 0);
 }
 
 }  // namespace kest

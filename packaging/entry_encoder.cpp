@@ -19,9 +19,11 @@ struct MethodLevel {
 // takes about 70% of the time for 1.3% more output, method 3 about 40% of
 // the time for 4.5% more. Method 1 lets the coder cut blocks as short as
 // 128 tokens, at any point: about 0.9% smaller than halving only (15 even
-// points: 0.55%). It pays for that with chains of 64 instead of 256 (0.25%
-// larger): 96 would gain 0.1% and 128 0.15%, for 6% and 12% more time,
-// and its time has the tighter margin under load. Its priced match choice
+// points: 0.55%). It pays for that with chains of 96 instead of 256 (0.15%
+// larger): 96 gains 0.1% over 64 for about 5% more time, 128 another
+// 0.05% for 10% more, and its time has the tighter margin under load. A
+// 4-byte match further back than 4096 to 16384 bytes is not worse than
+// literals often enough to refuse it. Its priced match choice
 // (byte_bits: a byte is worth 6 bits) gains 0.15%; 4 or 8 bits did worse.
 // Tried and left out, each under 0.06% for its time: a second lazy look
 // two bytes on, turning short matches into literals when the code
@@ -29,7 +31,7 @@ struct MethodLevel {
 // longer one there.
 constexpr MethodLevel kLevels[3] = {
     // chain good nice lazy  far3 byte  mode              tokens         min  parts
-    {{64, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
+    {{96, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
     {{64, 16, 128, 128, 4096, 0, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
     {{16, 8, 32, 0, 4096, 0, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
 };

@@ -1,6 +1,7 @@
 #include "packaging/huffman_code.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kest {
 namespace {
@@ -51,6 +52,31 @@ void MinimumRedundancyLengths(uint32_t* a, uint32_t n) {
   }
 }
 
+// Sorts keys[0..n) ascending; most is the largest frequency among them.
+// The keys arrive in ascending symbol order, so a stable sort by frequency
+// alone gives the same order as sorting the whole keys. Block counts stay
+// below 2^16 (a block has at most 65535 symbols): there, one or two passes
+// of a byte-wise counting sort replace the comparison sort, which cost the
+// block splitter, building codes for every candidate cut, about a sixth of
+// its time.
+void SortKeys(uint64_t* keys, uint32_t n, uint32_t most) {
+  if (most >= (1u << 16)) {
+    std::sort(keys, keys + n);
+    return;
+  }
+  uint64_t spare[kMaxAlphabet];
+  uint64_t* from = keys;
+  uint64_t* to = spare;
+  for (uint32_t shift = 16; shift < 32 && (most >> (shift - 16)) != 0; shift += 8) {
+    uint32_t start[257] = {};
+    for (uint32_t i = 0; i < n; ++i) ++start[((from[i] >> shift) & 0xFF) + 1];
+    for (uint32_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
+    for (uint32_t i = 0; i < n; ++i) to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + n, keys);
+}
+
 }  // namespace
 
 uint32_t BuildCodeLengths(const uint32_t* freq, uint32_t count, uint32_t max_bits,
@@ -59,12 +85,16 @@ uint32_t BuildCodeLengths(const uint32_t* freq, uint32_t count, uint32_t max_bit
   // ties and the output does not depend on the sort's implementation.
   uint64_t keys[kMaxAlphabet];
   uint32_t used = 0;
+  uint32_t most = 0;
   for (uint32_t s = 0; s < count; ++s) {
     lengths[s] = 0;
-    if (freq[s] != 0) keys[used++] = (static_cast<uint64_t>(freq[s]) << 16) | s;
+    if (freq[s] != 0) {
+      keys[used++] = (static_cast<uint64_t>(freq[s]) << 16) | s;
+      most = std::max(most, freq[s]);
+    }
   }
   if (used < 2) return used;
-  std::sort(keys, keys + used);
+  SortKeys(keys, used, most);
 
   uint32_t depth[kMaxAlphabet];
   for (uint32_t i = 0; i < used; ++i) depth[i] = static_cast<uint32_t>(keys[i] >> 16);

@@ -192,6 +192,27 @@ uint32_t ReferenceCrc32(const uint8_t* data, size_t size) {
   return ~crc;
 }
 
+Bytes RareSymbols(uint32_t size) {
+  Bytes data;
+  uint32_t x = 1;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  while (data.size() < size) {
+    const uint32_t r = next();
+    if (r % 8 == 0 && data.size() > 300) {
+      const uint32_t length = 3 + next() % 60;
+      const uint32_t distance = 1 + next() % 256;
+      for (uint32_t k = 0; k < length; ++k) data.push_back(data[data.size() - distance]);
+    } else {
+      data.push_back(static_cast<uint8_t>('a' + r % 8 + (r % 13 == 0 ? r % 100 : 0)));
+    }
+  }
+  data.resize(size);
+  return data;
+}
+
 Bytes DeepCodeStream(Bytes* original) {
   auto block = std::make_unique<TokenBlock>();
   original->clear();

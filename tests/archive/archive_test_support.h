@@ -87,6 +87,12 @@ bool WalkArchive(const Bytes& archive, StoredHeader* main, std::vector<StoredHea
 
 uint32_t ReferenceCrc32(const uint8_t* data, size_t size);
 
+// Eight frequent letters, now and then a rarer byte, and short repeats of
+// 3..62 bytes from close behind: a block with many symbols seen only once
+// or twice. At 3000 bytes every method codes it with the rare symbols'
+// counts raised (flattened code lengths) to shorten its tables.
+Bytes RareSymbols(uint32_t size);
+
 // A packed stream of one block whose literal frequencies follow the
 // Fibonacci numbers, so that its optimal code (21 bits deep) has to be
 // limited to 16 bits; *original receives the bytes it decodes to.

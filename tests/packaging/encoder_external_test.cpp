@@ -57,6 +57,8 @@ std::vector<Entry> Inputs() {
     uneven.insert(uneven.end(), part.begin(), part.end());
   }
   entries.push_back({"Mixed/uneven parts.bin", uneven});
+  // Blocks coded with flattened code lengths.
+  entries.push_back({"Mixed/rare symbols.bin", test::RareSymbols(3000)});
   return entries;
 }
 

@@ -58,6 +58,8 @@ std::vector<Case> Cases() {
     data.insert(data.end(), phrase.begin(), phrase.end());
     cases.push_back({"prefixes of one phrase", data});
   }
+  // Many rare symbols: blocks coded with flattened code lengths.
+  cases.push_back({"rare symbols", test::RareSymbols(3000)});
   // One symbol only: a block whose tables are all in their one-symbol form.
   cases.push_back({"one byte value", Bytes(100000, 0x41)});
   // Statistics that change inside one token chunk: the coder cuts blocks.

@@ -321,7 +321,7 @@ const Subcommand kBuildCommand = {
          "2, 3 fastest; an entry that does not shrink is stored"},
         {"--smallest", nullptr,
          "method 1 choosing its matches by their price in bits:\n"
-         "about 1.7% smaller, in about 3 times the time"},
+         "about 1.6% smaller, in about 2.7 times the time"},
         {"--archive-only", nullptr, "write the bare ARJ archive alone (--stub, --key not needed)"},
         {"--follow-links", nullptr,
          "pack what the symbolic links below FOLDER point to;\n"
