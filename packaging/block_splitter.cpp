@@ -199,7 +199,9 @@ struct Splitter {
   BitWriter& out;
   SymbolCounts* kept;  // kKeptDepth slots, or null when memory was short
 
-  SymbolCounts* Kept(uint32_t depth) const { return kept && depth < kKeptDepth ? &kept[depth] : nullptr; }
+  SymbolCounts* Kept(uint32_t depth) const {
+    return kept != nullptr && depth < kKeptDepth ? &kept[depth] : nullptr;
+  }
 };
 
 // Where [begin, end), whose coded cost is bits, codes smaller cut in two:

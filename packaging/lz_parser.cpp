@@ -69,9 +69,9 @@ inline void LzParser::Insert(uint32_t pos) {
 // when its extra bytes save more than its further position class costs in
 // extra bits (the class codes' own lengths are left out): at 6 bits a
 // byte, a match one byte longer but 7 classes further back is passed over.
-// Chains hold
-// strictly older positions, and a slot of prev_ is reused only kChainSize
-// positions later, beyond kMaxDistance, so every link read here is valid.
+// Chains hold strictly older positions, and a slot of prev_ is reused only
+// kChainSize positions later, beyond kMaxDistance, so every link read here
+// is valid.
 uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance) const {
   uint32_t limit = size_ - pos;
   if (limit > kMaxMatch) limit = kMaxMatch;
