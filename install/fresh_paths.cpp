@@ -1,7 +1,6 @@
 #include "install/fresh_paths.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/text_limits.h"
 
@@ -67,43 +66,7 @@ uint64_t PathHash(const char* path) {
   return hash != 0 ? hash : 1;
 }
 
-constexpr uint32_t kFirstCapacity = 64;
-
 }  // namespace
-
-uint32_t HashSet64::Find(uint64_t value) const {
-  // Never full (at most three quarters), so the probe ends at the value or
-  // a gap.
-  uint32_t k = static_cast<uint32_t>(value ^ (value >> 32)) & (capacity_ - 1);
-  while (slots_[k] != 0 && slots_[k] != value) k = (k + 1) & (capacity_ - 1);
-  return k;
-}
-
-bool HashSet64::Contains(uint64_t value) const {
-  return capacity_ != 0 && slots_[Find(value)] != 0;
-}
-
-bool HashSet64::Insert(uint64_t value) {
-  if (Contains(value)) return true;
-  if ((uint64_t{count_} + 1) * 4 > uint64_t{capacity_} * 3) {
-    const uint32_t capacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
-    if (capacity < capacity_) return false;  // past 2^31 slots
-    uint64_t* slots = new (std::nothrow) uint64_t[capacity];
-    if (slots == nullptr) return false;
-    for (uint32_t k = 0; k < capacity; ++k) slots[k] = 0;
-    uint64_t* old = slots_;
-    const uint32_t old_capacity = capacity_;
-    slots_ = slots;
-    capacity_ = capacity;
-    for (uint32_t k = 0; k < old_capacity; ++k) {
-      if (old[k] != 0) slots_[Find(old[k])] = old[k];
-    }
-    delete[] old;
-  }
-  slots_[Find(value)] = value;
-  ++count_;
-  return true;
-}
 
 void FreshPaths::NoteFolder(const char* folder) { Note(folder, true); }
 

@@ -17,34 +17,9 @@
 // room. Two paths that share a hash cost a look at the disk, never a wrong
 // answer: a hash that is there means "maybe written".
 #pragma once
-#include <cstdint>
-
 #include "install/text_set.h"
 
 namespace kest {
-
-// A set of nonzero 64-bit values; open addressing with linear probing in a
-// table of a power-of-two size, at most three quarters full (the values
-// are hashes already, spread evenly). When memory runs out,
-// Insert adds nothing and the set is unchanged.
-class HashSet64 {
- public:
-  HashSet64() = default;
-  ~HashSet64() { delete[] slots_; }
-  HashSet64(const HashSet64&) = delete;
-  HashSet64& operator=(const HashSet64&) = delete;
-
-  bool Contains(uint64_t value) const;
-  // True when value is in the set afterwards; false when out of memory.
-  bool Insert(uint64_t value);
-
- private:
-  uint32_t Find(uint64_t value) const;
-
-  uint64_t* slots_ = nullptr;  // 0: an empty slot
-  uint32_t capacity_ = 0;      // 0 or a power of two
-  uint32_t count_ = 0;
-};
 
 class FreshPaths {
  public:
