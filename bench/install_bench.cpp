@@ -39,13 +39,20 @@
 //           and heaps, which the plain copy's figure shows.
 // Cold: the prefix's wineserver is stopped (wineserver -k, then -w) before
 // every run, so the run starts it. Warm: one persistent wineserver runs
-// throughout, and every contender has run once, untimed, before.
+// throughout, and every contender has run once, untimed, before. Wine's
+// desktop process is kept up through the warm rounds too, as Windows's
+// desktop always is: left alone, it ends a few seconds after the last
+// program that used it, and the next program that needs it (KestInst's
+// hidden main window and the NSIS stub both do; the plain copy does not)
+// waits about 0.3 s for it to start again. Which contender that was
+// depended on the order of the turns: the one after the plain copy.
 // The contenders take turns round by round, so that a busy moment of the
 // shared machine falls on all of them; each figure is the median of the
 // rounds, and the fastest run of each is printed beside it. After every
 // run its target is compared with the corpus, file by file, outside the
 // timed part; a wrong install stops the benchmark.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -149,6 +156,32 @@ bool RunQuietly(const std::vector<std::string>& argv, const std::string& log) {
   fprintf(stderr, "install_bench: %s failed (status %d); its output is in %s\n", argv[0].c_str(),
           status, log.c_str());
   return false;
+}
+
+// Starts a program that holds Wine's desktop process up while it runs
+// (Wine's Notepad, in every prefix); returns its process id, or -1.
+pid_t StartDesktopHolder(const std::string& log) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (in >= 0) dup2(in, 0);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  execlp("wine", "wine", "notepad", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Stops it; false when it had ended already, and the rounds it was to
+// cover ran without it.
+bool StopDesktopHolder(pid_t holder) {
+  int status = 0;
+  if (waitpid(holder, &status, WNOHANG) == holder) return false;
+  kill(holder, SIGKILL);
+  waitpid(holder, &status, 0);
+  return true;
 }
 
 void StopWineserver(const std::string& log) {
@@ -394,14 +427,27 @@ bool RunCorpus(const Options& options, uint32_t large_files, CorpusResult* resul
   int number = 0;
   // Cold: every run starts the wineserver.
   if (!RunRounds(options.rounds, true, contenders, setup, corpus, &number)) return false;
-  // Warm: one persistent wineserver; each contender once before the count.
+  // Warm: one persistent wineserver and its desktop process; each
+  // contender once before the count.
   StopWineserver(setup.log);
   if (!RunQuietly({"wineserver", "-p"}, setup.log)) return false;
+  const pid_t holder = StartDesktopHolder(setup.log);
+  if (holder < 0) {
+    fprintf(stderr, "install_bench: the desktop holder did not start\n");
+    return false;
+  }
+  bool warm_ok = true;
   for (Contender& c : contenders) {
     Run run;
-    if (!RunOnce(c, setup, corpus, ++number, &run)) return false;
+    if (!(warm_ok = RunOnce(c, setup, corpus, ++number, &run))) break;
   }
-  if (!RunRounds(options.rounds, false, contenders, setup, corpus, &number)) return false;
+  warm_ok = warm_ok && RunRounds(options.rounds, false, contenders, setup, corpus, &number);
+  if (!StopDesktopHolder(holder)) {
+    fprintf(stderr, "install_bench: the desktop holder (wine notepad) ended early; its output is "
+                    "in %s\n", setup.log.c_str());
+    return false;
+  }
+  if (!warm_ok) return false;
 
   const Contender &kestinst = contenders[0], &nsis = contenders[1], &plain = contenders[2];
   printf("install time, %d runs each              KestInst    NSIS   plain copy   "
