@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace kest {
 namespace bench {
@@ -37,22 +38,16 @@ std::vector<double> Fastest(int rounds, const std::vector<std::function<bool()>>
 
 std::string MakeScratchFolder(const std::string& prefix) {
   struct stat shm;
-  const std::string base = (stat("/dev/shm", &shm) == 0 ? "/dev/shm/" : "/tmp/") + prefix + "-";
-  // mkdtemp's names mix the cases; these are lower case throughout.
-  // The installer lower-cases every target path, and Wine, unlike
-  // Windows, looks for a folder spelled otherwise with a scan of its
-  // parent, at every file: a mixed-case name cost KestInst's runs about
-  // 5% there, by chance of the letters drawn.
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  uint64_t seed = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^
-                  static_cast<uint64_t>(
-                      std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::string base = (stat("/dev/shm", &shm) == 0 ? "/dev/shm/" : "/tmp/") + prefix + "-" +
+                           std::to_string(getpid()) + "-";
+  // Not mkdtemp, whose names mix the cases: the installer lower-cases
+  // every target path, and Wine, unlike Windows, finds a folder spelled
+  // otherwise only by a scan of its parent, at every file (about 5% of
+  // KestInst's time, by chance of the letters drawn).
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = base;
-    for (int k = 0; k < 6; ++k, seed /= 36) name += kDigits[seed % 36];
+    const std::string name = base + std::to_string(attempt);
     if (mkdir(name.c_str(), 0700) == 0) return name;
     if (errno != EEXIST) break;
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull + static_cast<uint64_t>(attempt);
   }
   perror("mkdir");
   return "";

@@ -13,9 +13,9 @@ namespace bench {
 // time of each in seconds; -1 for one that failed.
 std::vector<double> Fastest(int rounds, const std::vector<std::function<bool()>>& runs);
 
-// A new folder named after prefix (a lower-case one) and six random lower-case
-// letters or digits, on tmpfs (/dev/shm) when there is one, so that disk
-// write-back does not blur the figures; "" on failure.
+// A new folder named after prefix (a lower-case one), the process id and a
+// count, on tmpfs (/dev/shm) when there is one, so that disk write-back
+// does not blur the figures; "" on failure.
 std::string MakeScratchFolder(const std::string& prefix);
 
 // Removes folder and everything below it.

@@ -121,25 +121,30 @@ uint64_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
-// Runs argv (searched on PATH) with its output appended to log; the exit
-// status as wait4 gives it, the wall time and the child's peak resident
-// set. status is -1 when the program could not be started.
-int Spawn(const std::vector<std::string>& argv, const std::string& log, Run* run) {
+// Starts argv (searched on PATH) with its output appended to log; the
+// child's process id, or -1.
+pid_t StartChild(const std::vector<std::string>& argv, const std::string& log) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
   const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    execvp(args[0], args.data());
-    _exit(127);
+  if (child != 0) return child;
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
   }
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// Runs argv as StartChild does and waits for it; the exit status as wait4
+// gives it, the wall time and the child's peak resident set. status is -1
+// when the program could not be started.
+int Spawn(const std::vector<std::string>& argv, const std::string& log, Run* run) {
+  const Clock::time_point start = Clock::now();
+  const pid_t child = StartChild(argv, log);
+  if (child < 0) return -1;
   int status = 0;
   struct rusage usage = {};
   if (wait4(child, &status, 0, &usage) != child) return -1;
@@ -160,19 +165,7 @@ bool RunQuietly(const std::vector<std::string>& argv, const std::string& log) {
 
 // Starts a program that holds Wine's desktop process up while it runs
 // (Wine's Notepad, in every prefix); returns its process id, or -1.
-pid_t StartDesktopHolder(const std::string& log) {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (in >= 0) dup2(in, 0);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  execlp("wine", "wine", "notepad", static_cast<char*>(nullptr));
-  _exit(127);
-}
+pid_t StartDesktopHolder(const std::string& log) { return StartChild({"wine", "notepad"}, log); }
 
 // Stops it; false when it had ended already, and the rounds it was to
 // cover ran without it.
