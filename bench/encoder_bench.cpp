@@ -11,12 +11,19 @@
 // byte runs. Files are picked in sorted order, so a machine with the same
 // packages gets the same corpus.
 //
+// Ours is built as `kestpack build` builds its archive (BuildArchive: the
+// files read and packed on one thread per processor, written in order);
+// arj packs on one. Besides the elapsed time, the processor time of all
+// threads is shown, and its ratio to arj's.
+//
 // Each archive is built three times and the fastest run counts: the
 // machine is shared, and the minimum is the least disturbed figure.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +32,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "packaging/archive_writer.h"
+#include "tools/kestpack/archive_builder.h"
 
 namespace {
 
@@ -161,38 +168,48 @@ std::vector<Category> BuildCorpus(const std::string& corpus) {
 
 struct Result {
   uint64_t size = 0;
-  double seconds = 1e30;
+  double seconds = 1e30;      // elapsed
+  double cpu_seconds = 1e30;  // processor time, every thread's
 };
 
-// Reads every file, packs it with method (and method 1's smallest setting
-// when smallest) and writes the archive file, as a packaging run does.
+double ProcessCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Builds the archive of every file with method (and method 1's smallest
+// setting when smallest) as kestpack build does, and writes it out.
 bool BuildOurs(const std::string& corpus, const std::vector<std::string>& files, uint32_t method,
                bool smallest, const std::string& out, Result* result) {
-  Clock::time_point start = Clock::now();
-  struct FileSink : kest::ByteSink {
-    FILE* f;
-    uint32_t Write(const void* data, uint32_t size) override {
-      return fwrite(data, 1, size, f) == size ? 0 : 5;
-    }
-  } sink;
-  sink.f = fopen(out.c_str(), "wb");
-  if (sink.f == nullptr) return false;
-  kest::ArchiveWriter writer(sink);
-  writer.set_smallest(smallest);
-  uint32_t code = writer.Begin("BENCH.ARJ", 0x22388502);
-  std::vector<uint8_t> bytes;
+  std::vector<kest::ArchiveInput> inputs;
   for (const std::string& rel : files) {
-    if (code != 0) break;
-    if (!ReadAll(corpus + "/" + rel, &bytes)) return false;
-    kest::EntryInfo info = {rel.c_str(), 0x22388502, 0, {0, 0, 0, 0}};
-    code = writer.AddEntry(info, bytes.data(), static_cast<uint32_t>(bytes.size()), method);
+    struct stat st;
+    if (stat((corpus + "/" + rel).c_str(), &st) != 0) return false;
+    inputs.push_back({rel, corpus + "/" + rel, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, method,
+                      static_cast<uint64_t>(st.st_size), smallest});
   }
-  if (code == 0) code = writer.Finish();
-  fclose(sink.f);
-  if (code != 0) return false;
+  Clock::time_point start = Clock::now();
+  const double cpu_start = ProcessCpuSeconds();
+  std::vector<uint8_t> archive;
+  std::string error;
+  if (!kest::BuildArchive(inputs, UINT32_MAX, &archive, nullptr, &error) ||
+      !WriteAll(out, archive.data(), archive.size())) {
+    fprintf(stderr, "encoder_bench: %s\n", error.c_str());
+    return false;
+  }
+  const double cpu = ProcessCpuSeconds() - cpu_start;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result->seconds = std::min(result->seconds, seconds);
-  result->size = writer.length();
+  result->cpu_seconds = std::min(result->cpu_seconds, cpu);
+  result->size = archive.size();
   return true;
 }
 
@@ -200,11 +217,14 @@ bool BuildArj(const std::string& corpus, const std::string& out, Result* result)
   remove(out.c_str());
   std::string command = "cd '" + corpus + "' && arj a -m1 -r -y -i '" + out + "' '*' >/dev/null";
   Clock::time_point start = Clock::now();
+  const double cpu_start = ChildrenCpuSeconds();
   int status = system(command.c_str());
+  const double cpu = ChildrenCpuSeconds() - cpu_start;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   struct stat st;
   if (status != 0 || stat(out.c_str(), &st) != 0) return false;
   result->seconds = std::min(result->seconds, seconds);
+  result->cpu_seconds = std::min(result->cpu_seconds, cpu);
   result->size = static_cast<uint64_t>(st.st_size);
   return true;
 }
@@ -252,17 +272,20 @@ int main(int argc, char** argv) {
     ok = ok && BuildArj(corpus, work + "/arj.arj", &arj);
   }
   if (ok) {
-    printf("%-22s %12s %9s %10s %10s\n", "archive", "bytes", "seconds", "size/arj", "time/arj");
-    printf("%-22s %12llu %9.3f %10.4f %10.3f\n", "arj a -m1", static_cast<unsigned long long>(arj.size),
-           arj.seconds, 1.0, 1.0);
+    printf("ours: %u threads (kestpack build's, one per processor)\n\n", kest::PackingThreads());
+    printf("%-22s %12s %9s %10s %10s %9s %9s\n", "archive", "bytes", "seconds", "size/arj",
+           "time/arj", "cpu s", "cpu/arj");
+    printf("%-22s %12llu %9.3f %10.4f %10.3f %9.3f %9.3f\n", "arj a -m1",
+           static_cast<unsigned long long>(arj.size), arj.seconds, 1.0, 1.0, arj.cpu_seconds, 1.0);
     for (uint32_t method = 1; method <= 4; ++method) {
       char label[32];
       snprintf(label, sizeof(label), method == 4 ? "ours, 1 --smallest" : "ours, method %u",
                method);
-      printf("%-22s %12llu %9.3f %10.4f %10.3f\n", label,
+      printf("%-22s %12llu %9.3f %10.4f %10.3f %9.3f %9.3f\n", label,
              static_cast<unsigned long long>(ours[method].size), ours[method].seconds,
              static_cast<double>(ours[method].size) / static_cast<double>(arj.size),
-             ours[method].seconds / arj.seconds);
+             ours[method].seconds / arj.seconds, ours[method].cpu_seconds,
+             ours[method].cpu_seconds / arj.cpu_seconds);
     }
     printf("\n");
     for (uint32_t method : {1u, 4u}) {

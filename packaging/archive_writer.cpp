@@ -51,6 +51,15 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
+// A name as its header stores it.
+struct ArchiveWriter::HeaderName {
+  char text[kMaxEntryName];
+  uint32_t size = 0;       // 0: the name is empty or too long
+  uint16_t last_part = 0;  // offset of the part after the last separator
+
+  explicit HeaderName(const char* name) { size = StoredName(name, text, &last_part); }
+};
+
 uint32_t ArchiveWriter::Fail(uint32_t code) {
   if (error_ == 0) error_ = code;
   return code;
@@ -68,12 +77,11 @@ uint32_t ArchiveWriter::Write(const void* data, uint32_t size) {
 uint32_t ArchiveWriter::Begin(const char* archive_name, uint32_t dos_time) {
   if (error_ != 0) return error_;
   if (stage_ != 0) return Fail(kWriterBadOrder);
-  char name[kMaxEntryName];
-  uint16_t last_part = 0;
-  uint32_t name_size = StoredName(archive_name, name, &last_part);
-  if (name_size == 0) return Fail(kCodeInvalidFileName);
+  const HeaderName name(archive_name);
+  if (name.size == 0) return Fail(kCodeInvalidFileName);
   uint8_t header[kHeaderOverhead + kMaxEntryName];
-  uint32_t size = BuildHeader(CommonFields(kFileTypeMain, dos_time), name, name_size, crc_, header);
+  uint32_t size =
+      BuildHeader(CommonFields(kFileTypeMain, dos_time), name.text, name.size, crc_, header);
   // The extension's value field: 4 bytes before its CRC and the final 0.
   main_value_offset_ = length_ + size - 2 - 4 - 4;
   uint32_t code = Write(header, size);
@@ -81,16 +89,35 @@ uint32_t ArchiveWriter::Begin(const char* archive_name, uint32_t dos_time) {
   return code;
 }
 
+uint32_t EntryPacker::Pack(const uint8_t* data, uint32_t size, uint32_t method, bool smallest,
+                          PackedEntry* out) {
+  if (method > kMethodFastest) return kWriterBadMethod;
+  crc_.Reset();
+  crc_.Update(data, size);
+  out->crc = crc_.Value();
+  out->method = kMethodStored;
+  out->stream.clear();
+  if (method == kMethodStored) return 0;
+  encoder_.set_smallest(smallest);
+  switch (encoder_.Encode(data, size, method, size)) {
+    case EncodeResult::kPacked:
+      out->method = method;
+      out->stream.assign(encoder_.packed(), encoder_.packed() + encoder_.packed_size());
+      return 0;
+    case EncodeResult::kNotSmaller:
+      return 0;
+    default:
+      return kCodeOutOfMemory;
+  }
+}
+
 uint32_t ArchiveWriter::AddEntry(const EntryInfo& info, const uint8_t* data, uint32_t size,
                                  uint32_t method, WrittenEntry* written) {
   if (error_ != 0) return error_;
   if (stage_ != 1) return Fail(kWriterBadOrder);
   if (method > kMethodFastest) return Fail(kWriterBadMethod);
-  char name[kMaxEntryName];
-  uint16_t last_part = 0;
-  uint32_t name_size = StoredName(info.name, name, &last_part);
-  if (name_size == 0) return Fail(kCodeInvalidFileName);
-
+  const HeaderName name(info.name);
+  if (name.size == 0) return Fail(kCodeInvalidFileName);
   const uint8_t* stream = data;
   uint32_t stream_size = size;
   if (method != kMethodStored) {
@@ -106,24 +133,43 @@ uint32_t ArchiveWriter::AddEntry(const EntryInfo& info, const uint8_t* data, uin
         return Fail(kCodeOutOfMemory);
     }
   }
+  crc_.Reset();
+  crc_.Update(data, size);
+  return WriteEntry(info, name, method, crc_.Value(), size, stream, stream_size, written);
+}
 
+uint32_t ArchiveWriter::AddPacked(const EntryInfo& info, const uint8_t* data, uint32_t size,
+                                  const PackedEntry& packed, WrittenEntry* written) {
+  if (error_ != 0) return error_;
+  if (stage_ != 1) return Fail(kWriterBadOrder);
+  if (packed.method > kMethodFastest) return Fail(kWriterBadMethod);
+  const HeaderName name(info.name);
+  if (name.size == 0) return Fail(kCodeInvalidFileName);
+  if (packed.method == kMethodStored) {
+    return WriteEntry(info, name, kMethodStored, packed.crc, size, data, size, written);
+  }
+  return WriteEntry(info, name, packed.method, packed.crc, size, packed.stream.data(),
+                    static_cast<uint32_t>(packed.stream.size()), written);
+}
+
+uint32_t ArchiveWriter::WriteEntry(const EntryInfo& info, const HeaderName& name, uint32_t method,
+                                   uint32_t crc, uint32_t size, const uint8_t* stream,
+                                   uint32_t stream_size, WrittenEntry* written) {
   EntryFields fields = CommonFields(kFileTypeBinary, info.dos_time);
   fields.method = static_cast<uint8_t>(method);
   fields.packed_size = stream_size;
   fields.original_size = size;
-  crc_.Reset();
-  crc_.Update(data, size);
-  fields.data_crc = crc_.Value();
-  fields.file_spec_position = last_part;
+  fields.data_crc = crc;
+  fields.file_spec_position = name.last_part;
   fields.access_mode = kAttributeArchive;
   std::memcpy(fields.version, info.version, sizeof(fields.version));
   fields.file_time = info.file_time;
   uint8_t header[kHeaderOverhead + kMaxEntryName];
-  uint32_t header_size = BuildHeader(fields, name, name_size, crc_, header);
+  uint32_t header_size = BuildHeader(fields, name.text, name.size, crc_, header);
   uint32_t code = Write(header, header_size);
   if (code == 0) code = Write(stream, stream_size);
   if (code == 0 && written != nullptr) {
-    *written = {method, stream_size, size, fields.data_crc};
+    *written = {method, stream_size, size, crc};
   }
   return code;
 }

@@ -24,6 +24,7 @@
 // between folders, with the flag that says "/" stands for the separator.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "archive/crc32.h"
 #include "packaging/entry_encoder.h"
@@ -50,6 +51,31 @@ struct WrittenEntry {
   uint32_t crc;           // CRC-32 of the original data
 };
 
+// One entry's data made ready for ArchiveWriter::AddPacked.
+struct PackedEntry {
+  uint32_t method = kMethodStored;  // the stream's method; stored: the data itself is written
+  uint32_t crc = 0;                 // CRC-32 of the original data
+  std::vector<uint8_t> stream;      // the packed stream, empty when stored
+};
+
+// Packs entries apart from the writer: each packer has its own encoder, so
+// several can pack at once, each on its own thread, while one writer
+// writes their results in order. The result depends only on the data, the
+// method and the smallest setting.
+class EntryPacker {
+ public:
+  // Packs data[0..size) with method 0 (stored) or 1..3, with method 1's
+  // slower setting for the smallest output when smallest; a stream that
+  // would not be smaller than the data becomes a stored entry. Returns 0,
+  // kWriterBadMethod or kCodeOutOfMemory.
+  uint32_t Pack(const uint8_t* data, uint32_t size, uint32_t method, bool smallest,
+                PackedEntry* out);
+
+ private:
+  EntryEncoder encoder_;
+  Crc32 crc_;
+};
+
 // The bytes to put at archive offset `offset` once the archive length is
 // known: the main header's Qel1 value and that extension's CRC.
 struct ArchiveLengthPatch {
@@ -74,6 +100,9 @@ class ArchiveWriter {
   // not be smaller than the data is replaced by the stored data.
   uint32_t AddEntry(const EntryInfo& info, const uint8_t* data, uint32_t size, uint32_t method,
                     WrittenEntry* written = nullptr);
+  // One entry whose data[0..size) an EntryPacker has packed into packed.
+  uint32_t AddPacked(const EntryInfo& info, const uint8_t* data, uint32_t size,
+                     const PackedEntry& packed, WrittenEntry* written = nullptr);
   // The end marker.
   uint32_t Finish();
 
@@ -90,6 +119,11 @@ class ArchiveWriter {
  private:
   uint32_t Write(const void* data, uint32_t size);
   uint32_t Fail(uint32_t code);
+  struct HeaderName;
+  // The header and the stream of one entry of size bytes.
+  uint32_t WriteEntry(const EntryInfo& info, const HeaderName& name, uint32_t method,
+                      uint32_t crc, uint32_t size, const uint8_t* stream, uint32_t stream_size,
+                      WrittenEntry* written);
 
   ByteSink& sink_;
   EntryEncoder encoder_;

@@ -15,34 +15,50 @@ struct MethodLevel {
 };
 
 // Indexed by method - 1. Measured on a mixed corpus of text, binaries,
-// random data and runs (bench/encoder_bench): against method 1, method 2
-// takes about 70% of the time for 1.3% more output, method 3 about 40% of
-// the time for 4.5% more. Method 1 lets the coder cut blocks as short as
-// 128 tokens, at any point: about 0.9% smaller than halving only (15 even
-// points: 0.55%). It pays for that with chains of 96 instead of 256 (0.15%
-// larger): 96 gains 0.1% over 64 for about 5% more time, 128 another
-// 0.05% for 10% more, and its time has the tighter margin under load. A
-// 4-byte match further back than 4096 to 16384 bytes is not worse than
-// literals often enough to refuse it. Its priced match choice
-// (byte_bits: a byte is worth 6 bits) gains 0.15%; 4 or 8 bits did worse.
-// Tried and left out, each under 0.06% for its time: a second lazy look
-// two bytes on, turning short matches into literals when the code
-// lengths so far price them higher, and ending a match a byte early for a
-// longer one there.
+// random data and runs (bench/encoder_bench).
+//
+// Method 1 takes the optimal parse over four-byte hash chains, 24 links
+// deep, one shortest-path pass per segment, and lets the coder cut blocks
+// as short as 128 tokens at any point (about 0.9% smaller than halving
+// only). Against the lazy parse it replaced (chains of 96 three-byte
+// hashes, priced match choice): 0.7% smaller, for about 1.4 times the
+// processor time. The choices, each against this setting:
+//   - chains of 16 or 20 links: 0.13% and 0.06% larger, and larger than
+//     method 2 on text of a few hundred words in random order, whose
+//     longest matches lie deep in the chains; 32 links: 0.08% smaller
+//     for 3% more time. Three-byte hash chains needed about twice the
+//     links for the same size;
+//   - a match of 20 bytes or more is taken as found: the positions it
+//     covers, but the next, are not searched. At 16 bytes, 0.14% larger;
+//     at 24, 0.07% smaller for 5% more time, and byte runs 2.4% larger.
+//     Not searching the next position either made the corpus 0.2%
+//     larger, and byte runs 15%;
+//   - a search ends at a 256-byte match: ending it at 32 bytes lost 0.1%,
+//     and 27% on a few long phrases repeated.
+// Method 2 takes about half of method 1's time for 2.1% more output,
+// method 3 about 30% of it for 5.5% more. Method 2's priced match choice
+// (byte_bits: a byte is worth 6 bits) gains 0.14% for no measurable time;
+// 4 or 8 bits did worse on method 1's former lazy parse. For the lazy
+// parse, a 4-byte match further back than 4096 to 16384 bytes is not
+// worse than literals often enough to refuse it. Tried on it and left out,
+// each under 0.06% for its time: a second lazy look two bytes on, turning
+// short matches into literals when the code lengths so far price them
+// higher, and ending a match a byte early for a longer one there.
 constexpr MethodLevel kLevels[3] = {
-    // chain good nice lazy  far3 byte  mode              tokens         min  parts
-    {{96, 32, 256, 256, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols}, 128, 0},
-    {{64, 16, 128, 128, 4096, 0, ParseMode::kLazy, kMaxBlockSymbols}, 1024, 2},
-    {{16, 8, 32, 0, 4096, 0, ParseMode::kGreedy, kMaxBlockSymbols}, 2048, 2},
+    // chain good nice lazy  far3 byte  mode                    tokens         skip pass  min  parts
+    {{24, 0, 256, 0, 0, 0, ParseMode::kOptimalChains, kMaxBlockSymbols, 20, 1}, 128, 0},
+    {{64, 16, 128, 128, 4096, 96, ParseMode::kLazy, kMaxBlockSymbols, 0, 0}, 1024, 2},
+    {{16, 8, 32, 0, 4096, 0, ParseMode::kGreedy, kMaxBlockSymbols, 0, 0}, 2048, 2},
 };
 
 // Method 1 when the smallest output is asked for: the optimal parse over a
-// tree search, blocks cut at any point. On that corpus 1.75% smaller than
-// kLevels[0], in about 3 times its time; a nice length of 128 gains
-// another 0.1% for 15% more time, one of 32 loses 0.3%. Its costs are
-// spread over every position (tree walk, shortest path): a tree only 4
-// deep still takes twice kLevels[0]'s time, and packs no smaller.
-constexpr MethodLevel kSmallest = {{16, 0, 64, 0, 0, 0, ParseMode::kOptimal, kMaxBlockSymbols}, 128, 0};
+// tree search, two passes per segment, blocks cut at any point. On that
+// corpus 0.85% smaller than kLevels[0], in about twice its processor
+// time; a nice length of 128 gains another 0.1% for 10% more time, one of
+// 32 loses 0.3%. Its costs are spread over every position (tree walk,
+// shortest path): a tree only 4 deep still takes most of that time.
+constexpr MethodLevel kSmallest = {
+    {16, 0, 64, 0, 0, 0, ParseMode::kOptimalTree, kMaxBlockSymbols, 64, 2}, 128, 0};
 
 }  // namespace
 

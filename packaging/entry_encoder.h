@@ -1,7 +1,8 @@
 // Packs one entry's bytes with compression method 1, 2 or 3. All three
 // write the same stream format (blocks of static Huffman codes over LZ77
 // literals and matches) and differ only in how hard they search:
-//   1  best compression: lazy matching, long chains
+//   1  best compression: the cheapest path of literals and matches, from
+//      four-byte hash chains
 //   2  lazy matching, shorter chains
 //   3  fastest: greedy matching, short chains
 // Method 1 has a second, slower setting for the smallest output (see

@@ -11,6 +11,12 @@ inline uint32_t HashThree(const uint8_t* p, uint32_t bits) {
   return (v * 0x9E3779B1u) >> (32 - bits);
 }
 
+inline uint32_t HashFour(const uint8_t* p, uint32_t bits) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return (v * 0x9E3779B1u) >> (32 - bits);
+}
+
 inline uint16_t Load16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
@@ -53,7 +59,11 @@ bool LzParser::Init(ParseMode mode) {
   if (prev_ == nullptr) prev_ = new (std::nothrow) uint32_t[kChainSize];
   if (block_ == nullptr) block_ = new (std::nothrow) TokenBlock;
   if (head_ == nullptr || prev_ == nullptr || block_ == nullptr) return false;
-  return mode != ParseMode::kOptimal || InitSegment();
+  if (mode == ParseMode::kOptimalChains && near_ == nullptr) {
+    near_ = new (std::nothrow) uint32_t[uint32_t{1} << kNearHashBits];
+    if (near_ == nullptr) return false;
+  }
+  return !IsOptimal(mode) || InitSegment(mode);
 }
 
 // pos + 3 <= size_.
@@ -108,7 +118,69 @@ uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance
   return best;
 }
 
-// The optimal mode keeps, instead of chains, a binary search tree per hash
+void LzParser::InsertFour(uint32_t pos) {
+  near_[HashThree(data_ + pos, kNearHashBits)] = pos;
+  if (size_ - pos >= 4) {
+    uint32_t h = HashFour(data_ + pos, kHashBits);
+    prev_[pos & (kChainSize - 1)] = head_[h];
+    head_[h] = pos;
+  }
+}
+
+// The nearest 3-byte match comes from near_, one probe; longer ones from
+// the four-byte chain, whose links almost all share four bytes with pos:
+// a chain of three-byte hashes spends most of its links on 3-byte matches
+// that only the nearest is worth. Every position is entered, searched or
+// not (InsertFour), so the chains hold the whole window.
+uint32_t LzParser::CollectChainMatches(uint32_t pos, uint32_t limit, MatchCandidate* out) {
+  const uint8_t* scan = data_ + pos;
+  uint32_t* near = &near_[HashThree(scan, kNearHashBits)];
+  const uint32_t nearest = *near;
+  *near = pos;
+  uint32_t candidate = kNone;
+  if (size_ - pos >= 4) {
+    uint32_t h = HashFour(scan, kHashBits);
+    candidate = head_[h];
+    prev_[pos & (kChainSize - 1)] = candidate;
+    head_[h] = pos;
+  }
+  uint32_t found = 0;
+  uint32_t best = kMinMatch - 1;
+  if (limit >= kMinMatch && nearest != kNone && pos - nearest <= kMaxDistance) {
+    const uint32_t length = CommonLength(data_ + nearest, scan, limit);
+    if (length >= kMinMatch) {
+      out[found].length = static_cast<uint16_t>(length);
+      out[found++].distance = static_cast<uint16_t>(pos - nearest);
+      if (length >= level_.nice_length || length == limit) return found;
+      best = length;
+    }
+  }
+  // The chain looks for 4 bytes and more: the nearest 3-byte match is
+  // already known. Invariant as in LongestMatch: 3 <= best < limit.
+  if (best < kMinMatch) best = kMinMatch;
+  if (best >= limit) return found;
+  uint32_t chain = level_.max_chain;
+  uint16_t scan_end = Load16(scan + best - 1);
+  while (candidate != kNone && pos - candidate <= kMaxDistance) {
+    const uint8_t* match = data_ + candidate;
+    if (Load16(match + best - 1) == scan_end && Load16(match) == Load16(scan)) {
+      const uint32_t length = CommonLength(match, scan, limit);
+      if (length > best) {
+        best = length;
+        if (found == kMaxCandidates) --found;
+        out[found].length = static_cast<uint16_t>(length);
+        out[found++].distance = static_cast<uint16_t>(pos - candidate);
+        if (length >= level_.nice_length || length == limit) break;
+        scan_end = Load16(scan + best - 1);
+      }
+    }
+    if (--chain == 0) break;
+    candidate = prev_[candidate & (kChainSize - 1)];
+  }
+  return found;
+}
+
+// The optimal tree mode keeps, instead of chains, a binary search tree per hash
 // bucket: the bucket's positions ordered by the bytes that follow them (up
 // to kMaxMatch), the newest at the root. Entering pos walks down from the
 // root and rebuilds the tree with pos as the new root: each node met is
@@ -118,7 +190,7 @@ uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance
 // and above; every node between them shares the shorter prefix, so the
 // comparison resumes there. A node equal to pos for all compare bytes is
 // replaced by pos, which takes over its subtrees.
-uint32_t LzParser::CollectMatches(uint32_t pos, uint32_t limit, uint32_t depth,
+uint32_t LzParser::CollectTreeMatches(uint32_t pos, uint32_t limit, uint32_t depth,
                                   MatchCandidate* out) {
   uint32_t h = HashThree(data_ + pos, kTreeHashBits);
   uint32_t candidate = head_[h];
@@ -273,8 +345,11 @@ bool LzParser::Parse(const uint8_t* data, uint32_t size, const ParseLevel& level
   level_ = level;
   sink_ = &sink;
   std::memset(head_, 0xFF, sizeof(uint32_t) << kHashBits);
+  if (level.mode == ParseMode::kOptimalChains) {
+    std::memset(near_, 0xFF, sizeof(uint32_t) << kNearHashBits);
+  }
   block_->count = 0;
-  bool done = level.mode == ParseMode::kOptimal ? ParseOptimal()
+  bool done = IsOptimal(level.mode) ? ParseOptimal()
               : level.mode == ParseMode::kLazy   ? ParseLazy()
                                                  : ParseGreedy();
   if (done && block_->count != 0) done = Flush();

@@ -34,13 +34,19 @@ struct BuiltEntry {
 // Called after each entry with its index and what was written.
 using BuildProgress = std::function<void(size_t index, const BuiltEntry& entry)>;
 
+// The threads BuildArchive packs on: one per processor, at most 8.
+unsigned PackingThreads();
+
+// The inputs are read and packed on threads (and on the calling thread
+// while it waits), ahead of the writer: the archive is the same whatever
+// their number, 0 included.
 // Every time in the archive comes from the inputs: each entry's from its
 // file, the main header's the latest of them. The build stops with an
 // error as soon as the archive passes limit bytes. False with *error
 // naming the file and the reason.
 bool BuildArchive(const std::vector<ArchiveInput>& inputs, uint64_t limit,
                   std::vector<uint8_t>* archive, const BuildProgress& progress,
-                  std::string* error);
+                  std::string* error, unsigned threads = PackingThreads());
 
 // The archive's length when every input is stored at its recorded size:
 // the most BuildArchive can write for them, since an entry that would not
