@@ -121,8 +121,9 @@ class PackingQueue {
     }
   }
 
-  // Reads and packs the next input, without mutex_ (held by lock) while
-  // it does.
+  // Reads and packs the next input with packer (a worker's), or with the
+  // calling thread's own when null; mutex_, held by lock, is let go
+  // meanwhile.
   void PackNext(std::unique_lock<std::mutex>& lock, EntryPacker* packer = nullptr) {
     const size_t index = next_++;
     in_flight_ += inputs_[index].size;
