@@ -21,22 +21,23 @@ struct MethodLevel {
 // deep, one shortest-path pass per segment, and lets the coder cut blocks
 // as short as 128 tokens at any point (about 0.9% smaller than halving
 // only). Against the lazy parse it replaced (chains of 96 three-byte
-// hashes, priced match choice): 0.7% smaller, for about 1.4 times the
+// hashes, priced match choice): 0.8% smaller, for about 1.45 times the
 // processor time. The choices, each against this setting:
-//   - chains of 16 or 20 links: 0.13% and 0.06% larger, and larger than
-//     method 2 on text of a few hundred words in random order, whose
-//     longest matches lie deep in the chains; 32 links: 0.08% smaller
-//     for 3% more time. Three-byte hash chains needed about twice the
+//   - chains of 16 links: 0.13% larger, and larger than method 2 on text
+//     of a few hundred words in random order, whose longest matches lie
+//     deep in the chains; 20 links: 0.05% larger; 32 links: 0.07% smaller
+//     for 6% more time. Three-byte hash chains needed about twice the
 //     links for the same size;
 //   - a match of 20 bytes or more is taken as found: the positions it
-//     covers, but the next, are not searched. At 16 bytes, 0.14% larger;
-//     at 24, 0.07% smaller for 5% more time, and byte runs 2.4% larger.
-//     Not searching the next position either made the corpus 0.2%
-//     larger, and byte runs 15%;
-//   - a search ends at a 256-byte match: ending it at 32 bytes lost 0.1%,
-//     and 27% on a few long phrases repeated.
-// Method 2 takes about half of method 1's time for 2.1% more output,
-// method 3 about 30% of it for 5.5% more. Method 2's priced match choice
+//     covers, but the next, are not searched. At 16 bytes, 0.12% larger;
+//     at 24, 0.07% smaller for 6% more time. Not searching the next
+//     position either made the corpus 0.3% larger, and byte runs 18%;
+//   - a search ends at a 256-byte match: ending it at 32 bytes lost 0.15%,
+//     and 29% on a few long phrases repeated;
+//   - a second shortest-path pass per segment, priced by the first: 0.29%
+//     smaller for 18% more time.
+// Method 2 takes about half of method 1's time for 2.2% more output,
+// method 3 about a third of it for 5.5% more. Method 2's priced match choice
 // (byte_bits: a byte is worth 6 bits) gains 0.14% for no measurable time;
 // 4 or 8 bits did worse on method 1's former lazy parse. For the lazy
 // parse, a 4-byte match further back than 4096 to 16384 bytes is not
@@ -53,7 +54,7 @@ constexpr MethodLevel kLevels[3] = {
 
 // Method 1 when the smallest output is asked for: the optimal parse over a
 // tree search, two passes per segment, blocks cut at any point. On that
-// corpus 0.85% smaller than kLevels[0], in about twice its processor
+// corpus 0.86% smaller than kLevels[0], in about twice its processor
 // time; a nice length of 128 gains another 0.1% for 10% more time, one of
 // 32 loses 0.3%. Its costs are spread over every position (tree walk,
 // shortest path): a tree only 4 deep still takes most of that time.

@@ -164,15 +164,14 @@ bool LzParser::ParseOptimal() {
                                   : CollectChainMatches(pos, limit, s.matches + used);
       used += found;
       if (found != 0 && s.matches[used - 1].length >= level_.skip_length) {
-        const uint32_t end = k + s.matches[used - 1].length;
         if (k < covered_to) {
-          // The position after a long match's start: the two cover the
-          // rest together.
+          // The position after a long match's start found one too: the
+          // rest of the first stays covered, and where it ends is searched,
+          // so that a path through the first can go on with a match.
           covered_from = k + 1;
-          if (end > covered_to) covered_to = end;
         } else {
           covered_from = k + 2;
-          covered_to = end;
+          covered_to = k + s.matches[used - 1].length;
         }
       }
     }
