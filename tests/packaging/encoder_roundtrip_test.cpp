@@ -153,6 +153,26 @@ TEST(EncoderRoundTripTest, MethodsAndSizeLimit) {
   EXPECT_EQ(EncodeResult::kBadMethod, encoder.Encode(text.data(), 200000, 4));
 }
 
+// Method 1, which searches hardest, packs no larger than method 2 on any
+// kind of repetition: short ones deep in the chains (words in random
+// order), long ones (phrases, runs) and one block repeated at the window's
+// whole distance, where a long match ends right where the next begins.
+TEST(EncoderRoundTripTest, MethodOnePacksNoLargerThanMethodTwo) {
+  for (InputKind kind : {InputKind::kText, InputKind::kPhrases, InputKind::kRuns,
+                         InputKind::kPeriodic}) {
+    SCOPED_TRACE(test::KindName(kind));
+    const Bytes data = test::MakeInput(kind, 200000, 9);
+    EntryEncoder encoder;
+    uint32_t sizes[3] = {};
+    for (uint32_t method = 1; method <= 2; ++method) {
+      ASSERT_EQ(EncodeResult::kPacked, encoder.Encode(data.data(), 200000, method));
+      sizes[method] = encoder.packed_size();
+      ExpectDecodes(encoder, data);
+    }
+    EXPECT_LE(sizes[1], sizes[2]);
+  }
+}
+
 // Asked with the input's size as the limit, the encoder first looks at
 // whether the input can pack at all. Even bytes without repeats are stored
 // at once; input with repeats, uneven statistics in some part, or both,
