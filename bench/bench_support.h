@@ -13,6 +13,11 @@ namespace bench {
 // time of each in seconds; -1 for one that failed.
 std::vector<double> Fastest(int rounds, const std::vector<std::function<bool()>>& runs);
 
+// Processor time (user and system) in seconds: of this process, all its
+// threads; and of its finished child processes.
+double ProcessorSeconds();
+double ChildProcessorSeconds();
+
 // A new folder named after prefix (a lower-case one), the process id and a
 // count, on tmpfs (/dev/shm) when there is one, so that disk write-back
 // does not blur the figures; "" on failure.

@@ -27,7 +27,6 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -151,20 +150,12 @@ class NullSink : public kest::ByteSink {
   uint32_t Write(const void*, uint32_t) override { return 0; }
 };
 
-// Processor time (user and system) used so far by finished child processes.
-double ChildProcessorSeconds() {
-  struct rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs command through the shell; keeps the least processor time any run of
 // it took in *least.
 bool RunCommand(const std::string& command, double* least) {
-  const double before = ChildProcessorSeconds();
+  const double before = kest::bench::ChildProcessorSeconds();
   const bool ok = system(command.c_str()) == 0;
-  *least = std::min(*least, ChildProcessorSeconds() - before);
+  *least = std::min(*least, kest::bench::ChildProcessorSeconds() - before);
   return ok;
 }
 

@@ -21,9 +21,7 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -172,19 +170,6 @@ struct Result {
   double cpu_seconds = 1e30;  // processor time, every thread's
 };
 
-double ProcessCpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double ChildrenCpuSeconds() {
-  rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // Builds the archive of every file with method (and method 1's smallest
 // setting when smallest) as kestpack build does, and writes it out.
 bool BuildOurs(const std::string& corpus, const std::vector<std::string>& files, uint32_t method,
@@ -197,7 +182,7 @@ bool BuildOurs(const std::string& corpus, const std::vector<std::string>& files,
                       static_cast<uint64_t>(st.st_size), smallest});
   }
   Clock::time_point start = Clock::now();
-  const double cpu_start = ProcessCpuSeconds();
+  const double cpu_start = kest::bench::ProcessorSeconds();
   std::vector<uint8_t> archive;
   std::string error;
   if (!kest::BuildArchive(inputs, UINT32_MAX, &archive, nullptr, &error) ||
@@ -205,7 +190,7 @@ bool BuildOurs(const std::string& corpus, const std::vector<std::string>& files,
     fprintf(stderr, "encoder_bench: %s\n", error.c_str());
     return false;
   }
-  const double cpu = ProcessCpuSeconds() - cpu_start;
+  const double cpu = kest::bench::ProcessorSeconds() - cpu_start;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result->seconds = std::min(result->seconds, seconds);
   result->cpu_seconds = std::min(result->cpu_seconds, cpu);
@@ -217,9 +202,9 @@ bool BuildArj(const std::string& corpus, const std::string& out, Result* result)
   remove(out.c_str());
   std::string command = "cd '" + corpus + "' && arj a -m1 -r -y -i '" + out + "' '*' >/dev/null";
   Clock::time_point start = Clock::now();
-  const double cpu_start = ChildrenCpuSeconds();
+  const double cpu_start = kest::bench::ChildProcessorSeconds();
   int status = system(command.c_str());
-  const double cpu = ChildrenCpuSeconds() - cpu_start;
+  const double cpu = kest::bench::ChildProcessorSeconds() - cpu_start;
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   struct stat st;
   if (status != 0 || stat(out.c_str(), &st) != 0) return false;

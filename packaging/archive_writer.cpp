@@ -118,24 +118,9 @@ uint32_t ArchiveWriter::AddEntry(const EntryInfo& info, const uint8_t* data, uin
   if (method > kMethodFastest) return Fail(kWriterBadMethod);
   const HeaderName name(info.name);
   if (name.size == 0) return Fail(kCodeInvalidFileName);
-  const uint8_t* stream = data;
-  uint32_t stream_size = size;
-  if (method != kMethodStored) {
-    switch (encoder_.Encode(data, size, method, size)) {
-      case EncodeResult::kPacked:
-        stream = encoder_.packed();
-        stream_size = encoder_.packed_size();
-        break;
-      case EncodeResult::kNotSmaller:
-        method = kMethodStored;
-        break;
-      default:
-        return Fail(kCodeOutOfMemory);
-    }
-  }
-  crc_.Reset();
-  crc_.Update(data, size);
-  return WriteEntry(info, name, method, crc_.Value(), size, stream, stream_size, written);
+  const uint32_t code = packer_.Pack(data, size, method, smallest_, &packed_);
+  if (code != 0) return Fail(code);
+  return WritePacked(info, name, data, size, packed_, written);
 }
 
 uint32_t ArchiveWriter::AddPacked(const EntryInfo& info, const uint8_t* data, uint32_t size,
@@ -145,21 +130,20 @@ uint32_t ArchiveWriter::AddPacked(const EntryInfo& info, const uint8_t* data, ui
   if (packed.method > kMethodFastest) return Fail(kWriterBadMethod);
   const HeaderName name(info.name);
   if (name.size == 0) return Fail(kCodeInvalidFileName);
-  if (packed.method == kMethodStored) {
-    return WriteEntry(info, name, kMethodStored, packed.crc, size, data, size, written);
-  }
-  return WriteEntry(info, name, packed.method, packed.crc, size, packed.stream.data(),
-                    static_cast<uint32_t>(packed.stream.size()), written);
+  return WritePacked(info, name, data, size, packed, written);
 }
 
-uint32_t ArchiveWriter::WriteEntry(const EntryInfo& info, const HeaderName& name, uint32_t method,
-                                   uint32_t crc, uint32_t size, const uint8_t* stream,
-                                   uint32_t stream_size, WrittenEntry* written) {
+uint32_t ArchiveWriter::WritePacked(const EntryInfo& info, const HeaderName& name,
+                                    const uint8_t* data, uint32_t size, const PackedEntry& packed,
+                                    WrittenEntry* written) {
+  const bool stored = packed.method == kMethodStored;
+  const uint8_t* stream = stored ? data : packed.stream.data();
+  const uint32_t stream_size = stored ? size : static_cast<uint32_t>(packed.stream.size());
   EntryFields fields = CommonFields(kFileTypeBinary, info.dos_time);
-  fields.method = static_cast<uint8_t>(method);
+  fields.method = static_cast<uint8_t>(packed.method);
   fields.packed_size = stream_size;
   fields.original_size = size;
-  fields.data_crc = crc;
+  fields.data_crc = packed.crc;
   fields.file_spec_position = name.last_part;
   fields.access_mode = kAttributeArchive;
   std::memcpy(fields.version, info.version, sizeof(fields.version));
@@ -169,7 +153,7 @@ uint32_t ArchiveWriter::WriteEntry(const EntryInfo& info, const HeaderName& name
   uint32_t code = Write(header, header_size);
   if (code == 0) code = Write(stream, stream_size);
   if (code == 0 && written != nullptr) {
-    *written = {method, stream_size, size, crc};
+    *written = {packed.method, stream_size, size, packed.crc};
   }
   return code;
 }

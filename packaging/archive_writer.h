@@ -108,7 +108,7 @@ class ArchiveWriter {
 
   // Method 1's slower setting for the smallest output
   // (EntryEncoder::set_smallest), for the entries added after the call.
-  void set_smallest(bool on) { encoder_.set_smallest(on); }
+  void set_smallest(bool on) { smallest_ = on; }
 
   // Bytes written so far; after Finish, the archive length.
   uint32_t length() const { return length_; }
@@ -120,13 +120,15 @@ class ArchiveWriter {
   uint32_t Write(const void* data, uint32_t size);
   uint32_t Fail(uint32_t code);
   struct HeaderName;
-  // The header and the stream of one entry of size bytes.
-  uint32_t WriteEntry(const EntryInfo& info, const HeaderName& name, uint32_t method,
-                      uint32_t crc, uint32_t size, const uint8_t* stream, uint32_t stream_size,
-                      WrittenEntry* written);
+  // The header and the stream of one entry: data[0..size) itself when
+  // packed says it is stored.
+  uint32_t WritePacked(const EntryInfo& info, const HeaderName& name, const uint8_t* data,
+                       uint32_t size, const PackedEntry& packed, WrittenEntry* written);
 
   ByteSink& sink_;
-  EntryEncoder encoder_;
+  EntryPacker packer_;     // AddEntry's
+  PackedEntry packed_;     // AddEntry's last, its stream's memory kept for the next
+  bool smallest_ = false;
   Crc32 crc_;
   uint32_t length_ = 0;
   uint32_t main_value_offset_ = 0;

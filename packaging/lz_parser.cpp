@@ -118,32 +118,27 @@ uint32_t LzParser::LongestMatch(uint32_t pos, uint32_t floor, uint32_t* distance
   return best;
 }
 
-void LzParser::InsertFour(uint32_t pos) {
-  near_[HashThree(data_ + pos, kNearHashBits)] = pos;
-  if (size_ - pos >= 4) {
-    uint32_t h = HashFour(data_ + pos, kHashBits);
-    prev_[pos & (kChainSize - 1)] = head_[h];
-    head_[h] = pos;
-  }
+uint32_t LzParser::InsertFour(uint32_t pos, uint32_t* nearest) {
+  uint32_t* near = &near_[HashThree(data_ + pos, kNearHashBits)];
+  *nearest = *near;
+  *near = pos;
+  if (size_ - pos < 4) return kNone;
+  const uint32_t h = HashFour(data_ + pos, kHashBits);
+  const uint32_t newest = head_[h];
+  prev_[pos & (kChainSize - 1)] = newest;
+  head_[h] = pos;
+  return newest;
 }
 
 // The nearest 3-byte match comes from near_, one probe; longer ones from
 // the four-byte chain, whose links almost all share four bytes with pos:
 // a chain of three-byte hashes spends most of its links on 3-byte matches
-// that only the nearest is worth. Every position is entered, searched or
-// not (InsertFour), so the chains hold the whole window.
+// that only the nearest is worth. Every position is entered (InsertFour),
+// searched or not, so the chains hold the whole window.
 uint32_t LzParser::CollectChainMatches(uint32_t pos, uint32_t limit, MatchCandidate* out) {
   const uint8_t* scan = data_ + pos;
-  uint32_t* near = &near_[HashThree(scan, kNearHashBits)];
-  const uint32_t nearest = *near;
-  *near = pos;
-  uint32_t candidate = kNone;
-  if (size_ - pos >= 4) {
-    uint32_t h = HashFour(scan, kHashBits);
-    candidate = head_[h];
-    prev_[pos & (kChainSize - 1)] = candidate;
-    head_[h] = pos;
-  }
+  uint32_t nearest = kNone;
+  uint32_t candidate = InsertFour(pos, &nearest);
   uint32_t found = 0;
   uint32_t best = kMinMatch - 1;
   if (limit >= kMinMatch && nearest != kNone && pos - nearest <= kMaxDistance) {

@@ -91,9 +91,10 @@ class LzParser {
 
   void Insert(uint32_t pos);
   // Optimal chains mode: enters pos (pos + 3 <= size_) as the newest
-  // position of its three-byte hash and, with four bytes ahead, in its
-  // four-byte chain.
-  void InsertFour(uint32_t pos);
+  // position of its three-byte hash, whose previous one *nearest receives,
+  // and, with four bytes ahead, in its four-byte chain. Returns the chain's
+  // newest position before pos, or kNone.
+  uint32_t InsertFour(uint32_t pos, uint32_t* nearest);
   // Optimal chains mode: enters pos (pos + 3 <= size_) and writes to out,
   // by ascending length, each longer match found, each cut to at most
   // limit bytes; at most kMaxCandidates (past that, the longest replaces

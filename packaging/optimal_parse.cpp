@@ -142,8 +142,7 @@ bool LzParser::ParseOptimal() {
 
     // Candidates. A match of skip_length or more is taken as found: the
     // positions it covers are entered but not searched, except the one
-    // after its start, where a longer match may begin (a match found there
-    // that reaches skip_length in turn covers its own).
+    // after its start, where a longer match may begin, and where it ends.
     uint32_t used = 0;
     uint32_t covered_from = 0;  // [covered_from, covered_to): entered only
     uint32_t covered_to = 0;
@@ -155,7 +154,8 @@ bool LzParser::ParseOptimal() {
         if (tree) {
           CollectTreeMatches(pos, 0, level_.max_chain, nullptr);
         } else {
-          InsertFour(pos);
+          uint32_t nearest;
+          InsertFour(pos, &nearest);
         }
         continue;
       }
